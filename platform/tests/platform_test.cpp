@@ -1,0 +1,125 @@
+// Tests of the platform services: the replacing file copy, the X11 path
+// mapping and the millisecond sleep.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/platform-test-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    static void write(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+    static std::string read(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {})); }
+    fs::path dir_;
+};
+
+using CopyTest = TempDir;
+
+// The copy replaces its target whole and takes the source's mode.
+TEST_F(CopyTest, ReplacesTargetAndKeepsSourceMode) {
+    std::string big(300000, 'x');
+    big[12345] = '\0';
+    write(path("src"), big);
+    chmod(path("src").c_str(), 0640);
+    write(path("dst"), "old contents");
+    std::string why;
+    ASSERT_EQ(platform::copy_file(path("src"), path("dst"), why), platform::CopyResult::copied) << why;
+    EXPECT_EQ(read(path("dst")), big);
+    struct stat st {};
+    stat(path("dst").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(entries(), 2u);  // no temporary file left
+}
+
+TEST_F(CopyTest, MissingSourceIsToldApart) {
+    std::string why;
+    EXPECT_EQ(platform::copy_file(path("nope"), path("dst"), why), platform::CopyResult::missing_source);
+    EXPECT_EQ(why, path("nope") + ": No such file or directory");
+    EXPECT_FALSE(fs::exists(path("dst")));
+}
+
+// A copy that cannot be made leaves the target as it was and no stray file.
+TEST_F(CopyTest, FailureLeavesTargetUntouched) {
+    write(path("src"), "new");
+    fs::create_directory(path("dir"));
+    write(path("dir/inside"), "keep");
+    std::string why;
+    EXPECT_EQ(platform::copy_file(path("src"), path("dir"), why), platform::CopyResult::failed);
+    EXPECT_EQ(why.rfind(path("dir") + ": ", 0), 0u) << why;
+    EXPECT_EQ(read(path("dir/inside")), "keep");
+    EXPECT_EQ(entries(), 2u);
+
+    EXPECT_EQ(platform::copy_file(path("src"), path("no/such/folder/dst"), why), platform::CopyResult::failed);
+    EXPECT_EQ(platform::copy_file(path("dir"), path("dst"), why), platform::CopyResult::failed);
+    EXPECT_EQ(why, path("dir") + ": not a regular file");
+}
+
+// Paths of the old X11 layout map under X11ROOT when it is set, else into the
+// build's X11 folder; every other path is left alone.
+TEST(MapX11Path, Table) {
+    struct Case {
+        const char* x11root;  // nullptr: unset
+        const char* in;
+        std::string out;
+    };
+    const std::string root = DESK_X11_ROOT;
+    const Case cases[] = {
+        {nullptr, "/Xfree86/lib/X11/app-defaults/dorvel.language", root + "/app-defaults/dorvel.language"},
+        {"/opt/x", "/Xfree86/lib/X11/app-defaults/dorvel.language", "/opt/x/Xfree86/lib/X11/app-defaults/dorvel.language"},
+        {"", "/Xfree86/lib/X11/a", "/Xfree86/lib/X11/a"},
+        {nullptr, "/Xfree86/lib/X11", "/Xfree86/lib/X11"},
+        {nullptr, "/Xfree86/lib/X11x/a", "/Xfree86/lib/X11x/a"},
+        {nullptr, "/etc/dorvelrc", "/etc/dorvelrc"},
+        {"/opt/x", "relative/path", "relative/path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.x11root ? c.x11root : "(unset)") + " " + c.in);
+        if (c.x11root)
+            setenv("X11ROOT", c.x11root, 1);
+        else
+            unsetenv("X11ROOT");
+        EXPECT_EQ(platform::map_x11_path(c.in), c.out);
+    }
+    unsetenv("X11ROOT");
+}
+
+extern "C" void on_alarm(int) {}
+
+// A signal arriving mid-sleep does not cut the sleep short.
+TEST(SleepMs, SignalDoesNotShortenIt) {
+    struct sigaction sa {};
+    sa.sa_handler = on_alarm;
+    sigaction(SIGALRM, &sa, nullptr);
+    itimerval t{{0, 0}, {0, 20000}};
+    setitimer(ITIMER_REAL, &t, nullptr);
+    auto start = std::chrono::steady_clock::now();
+    platform::sleep_ms(120);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(ms, 120);
+    signal(SIGALRM, SIG_DFL);
+}
+
+}  // namespace
