@@ -41,7 +41,8 @@ void copy_area(std::span<Pixel> pixels, int image_width, int image_height, const
     block.reserve(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
     for (int row = 0; row < c.height; ++row)
         for (int col = 0; col < c.width; ++col)
-            block.push_back(pixels[static_cast<std::size_t>(c.y + row) * image_width + (c.x + col)]);
+            block.push_back(
+                pixels[static_cast<std::size_t>(c.y + row) * image_width + (c.x + col)]);
     std::size_t i = 0;
     for (int row = 0; row < c.height; ++row)
         for (int col = 0; col < c.width; ++col)

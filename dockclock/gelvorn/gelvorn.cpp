@@ -74,8 +74,8 @@ void openXwindow(int argc, char* argv[], const char* const* pixmap_bytes,
     fore_pix = GetColor("black");
 
     int gravity = 0;
-    XWMGeometry(display, screen, Geometry, nullptr, 1, &mysizehints, &mysizehints.x,
-                &mysizehints.y, &mysizehints.width, &mysizehints.height, &gravity);
+    XWMGeometry(display, screen, Geometry, nullptr, 1, &mysizehints, &mysizehints.x, &mysizehints.y,
+                &mysizehints.width, &mysizehints.height, &gravity);
     mysizehints.width = 64;
     mysizehints.height = 64;
 
@@ -84,8 +84,7 @@ void openXwindow(int argc, char* argv[], const char* const* pixmap_bytes,
                               static_cast<unsigned>(mysizehints.height), 1, fore_pix, back_pix);
     iconwin = XCreateSimpleWindow(display, win, mysizehints.x, mysizehints.y,
                                   static_cast<unsigned>(mysizehints.width),
-                                  static_cast<unsigned>(mysizehints.height), 1, fore_pix,
-                                  back_pix);
+                                  static_cast<unsigned>(mysizehints.height), 1, fore_pix, back_pix);
 
     XSetWMNormalHints(display, win, &mysizehints);
 

@@ -52,8 +52,8 @@ TEST(CopyAreaTest, CopiesOnlyTheInsidePartAndReadsBeforeWriting) {
     // destination column 2 keeps its pixels.
     std::vector<int> a = image;
     copy_area(std::span<int>(a), w, h, CopyRect{-1, 0, 3, 2, 2, 2});
-    const std::vector<int> want_a = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                     12, 13, 14, 0,  1,  17, 18, 19, 20, 6,  7,  23};
+    const std::vector<int> want_a = {0,  1,  2,  3, 4, 5,  6,  7,  8,  9, 10, 11,
+                                     12, 13, 14, 0, 1, 17, 18, 19, 20, 6, 7,  23};
     EXPECT_EQ(a, want_a);
 
     // Overlapping copy one pixel to the right: every pixel moves, none smears.

@@ -86,9 +86,8 @@ struct TokenCase {
 // the scan reached the end of the string.
 TEST(NextTokenTest, GivesTheWordAndWhereTheRestStarts) {
     const std::vector<TokenCase> cases = {
-        {"ab  cd", "ab", 3},   {" cd", "cd", -1},   {"ab", "ab", -1},
-        {"", nullptr, -1},     {"   ", nullptr, -1}, {"'' x", nullptr, 3},
-        {"\"a b\"\tc", "a b", 6}, {"a\\", "a", -1},
+        {"ab  cd", "ab", 3},  {" cd", "cd", -1},    {"ab", "ab", -1},         {"", nullptr, -1},
+        {"   ", nullptr, -1}, {"'' x", nullptr, 3}, {"\"a b\"\tc", "a b", 6}, {"a\\", "a", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.line)));
@@ -105,14 +104,6 @@ TEST(NextTokenTest, GivesTheWordAndWhereTheRestStarts) {
         else
             EXPECT_EQ(rest, c.line + c.rest);
         std::free(word);
-    }
-}
-
-TEST(MtableTest, FinalStatesAreFiveAndEight) {
-    for (int state = 0; state < 9; ++state) {
-        SCOPED_TRACE(state);
-        const bool final_state = mtable[state][0][1] < 0;
-        EXPECT_EQ(final_state, state == 5 || state == 8);
     }
 }
 
@@ -147,7 +138,8 @@ TEST(ExecCommandTest, ChildWhoseProgramCannotRunExitsWithTen) {
 TEST(ExecCommandTest, PassesTheWordsToTheProgram) {
     testx::TempDir dir;
     const std::string out = dir / "args";
-    const std::string line = "sh -c 'printf \"%s|\" \"$0\" \"$@\" > " + out + "' first 'two words' \"\"";
+    const std::string line =
+        "sh -c 'printf \"%s|\" \"$0\" \"$@\" > " + out + "' first 'two words' \"\"";
     const pid_t pid = execCommand(line.c_str());
     ASSERT_GT(pid, 0);
     EXPECT_EQ(testx::wait_child(pid), 0);

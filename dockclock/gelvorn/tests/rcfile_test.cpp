@@ -72,7 +72,8 @@ std::string bytes(const char (&text)[N]) {
 // of the line; the later assignment wins.
 TEST(ParseRcfileTest, SetsTheValuesOfTheKeys) {
     const std::vector<RcCase> cases = {
-        {"comment dropped, trailing blank kept", "left: xterm -e top #a comment\n",
+        {"comment dropped, trailing blank kept",
+         "left: xterm -e top #a comment\n",
          {"xterm -e top ", {}, {}}},
         {"key alone", "left\n", {"", {}, {}}},
         {"key and separators only", "right : \t:\n", {{}, "", {}}},
@@ -96,11 +97,12 @@ TEST(ParseRcfileTest, SetsTheValuesOfTheKeys) {
          {std::string(122, 'a'), {}, {}}},
         {"key in the second piece", std::string(127, 'x') + "right: xclock\n", {{}, "xclock", {}}},
         {"127 characters then the newline alone",
-         "left " + std::string(122, 'a') + "\nright r\n", {std::string(122, 'a'), "r", {}}},
+         "left " + std::string(122, 'a') + "\nright r\n",
+         {std::string(122, 'a'), "r", {}}},
         {"key cut by the piece boundary", std::string(125, 'x') + "left b\n", {}},
-        {"nul ends the text of its piece", bytes("left a\0right b\nmiddle c\n"),
-         {"a", {}, "c"}},
-        {"binary bytes", bytes("\xff\xfe left \x01\x80\x7f # x\n\0\0\0"),
+        {"nul ends the text of its piece", bytes("left a\0right b\nmiddle c\n"), {"a", {}, "c"}},
+        {"binary bytes",
+         bytes("\xff\xfe left \x01\x80\x7f # x\n\0\0\0"),
          {"\x01\x80\x7f ", {}, {}}},
     };
     for (const auto& c : cases) {
@@ -129,8 +131,7 @@ TEST(ParseRcfileTest, LaterFilesOverrideEarlierOnes) {
 // the end of the file; the last key set wins.
 TEST(ParseRcfileTest, ReadsLargeAndBinaryFilesToTheEnd) {
     std::string text(1 << 20, 'q');
-    for (std::size_t i = 0; i < text.size(); i += 977)
-        text[i] = static_cast<char>((i * 131) % 256);
+    for (std::size_t i = 0; i < text.size(); i += 977) text[i] = static_cast<char>((i * 131) % 256);
     text += "\nmiddle last";
     EXPECT_EQ(parse_text(text).middle, Value("last"));
 }
