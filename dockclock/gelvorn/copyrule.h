@@ -48,3 +48,9 @@ void copy_area(std::span<Pixel> pixels, int image_width, int image_height, const
         for (int col = 0; col < c.width; ++col)
             pixels[static_cast<std::size_t>(c.dy + row) * image_width + (c.dx + col)] = block[i++];
 }
+
+template <class Pixel>
+void copy_area(std::vector<Pixel>& pixels, int image_width, int image_height,
+               const CopyRect& copy) {
+    copy_area(std::span<Pixel>(pixels), image_width, image_height, copy);
+}

@@ -58,7 +58,7 @@ TEST(CopyAreaTest, CopiesOnlyTheInsidePartAndReadsBeforeWriting) {
 
     // Overlapping copy one pixel to the right: every pixel moves, none smears.
     std::vector<int> b = image;
-    copy_area(std::span<int>(b), w, h, CopyRect{0, 0, 5, 1, 1, 0});
+    copy_area(b, w, h, CopyRect{0, 0, 5, 1, 1, 0});
     EXPECT_EQ(std::vector<int>(b.begin(), b.begin() + w), (std::vector<int>{0, 0, 1, 2, 3, 4}));
 }
 

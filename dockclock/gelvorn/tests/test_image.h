@@ -16,7 +16,7 @@ public:
         lines_.push_back(std::to_string(width) + " " + std::to_string(height) +
                          (with_transparent ? " 5 1" : " 4 1"));
         for (int i = 0; i < 4; ++i)
-            lines_.push_back(std::string(1, kChars[i]) + "\tc " + kSpecs[i]);
+            lines_.push_back(std::string(1, kChars[i]) + "\tc " + kColours[i]);
         if (with_transparent) lines_.push_back("~\tc None");
         for (int y = 0; y < height; ++y) {
             std::string row;
@@ -50,7 +50,7 @@ public:
 private:
     static int index(int x, int y) { return ((x * 7 + y * 3) / 5) % 4; }
     static constexpr char kChars[4] = {'.', 'a', 'b', 'c'};
-    static constexpr const char* kSpecs[4] = {"#102030", "#FF0000", "#00FF80", "#4080C0"};
+    static constexpr const char* kColours[4] = {"#102030", "#FF0000", "#00FF80", "#4080C0"};
     static constexpr unsigned long kRgb[4] = {0x102030, 0xFF0000, 0x00FF80, 0x4080C0};
     int w_, h_;
     std::vector<std::string> lines_;
