@@ -108,7 +108,8 @@ std::optional<std::vector<Window>> top_level_windows(Display* dpy, Window root) 
     return std::vector<Window>(children, children + count);
 }
 
-std::vector<Client> gather_clients(Display* dpy, const std::vector<Window>& tops, const Host& host) {
+std::vector<Client> gather_clients(Display* dpy, const std::vector<Window>& tops,
+                                   const Host& host) {
     ErrorTrap trap;
     std::vector<Client> clients;
     for (Window top : tops) {

@@ -35,8 +35,7 @@ int main(int argc, char** argv) {
     auto tops = lunket::top_level_windows(dpy.get(), DefaultRootWindow(dpy.get()));
     if (!tops) return fail(lunket::Failure::no_window_list, program);
 
-    std::string text =
-        lunket::script(lunket::gather_clients(dpy.get(), *tops, lunket::Host(host)));
+    std::string text = lunket::script(lunket::gather_clients(dpy.get(), *tops, lunket::Host(host)));
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
 }

@@ -36,8 +36,8 @@ bool plain_char(unsigned char c) {
 
 bool reserved_word(std::string_view word) {
     static constexpr std::array<std::string_view, 17> reserved = {
-        "case", "coproc", "do",       "done", "elif",   "else", "esac",  "fi",   "for",
-        "function", "if", "in", "select", "then", "time", "until", "while"};
+        "case",     "coproc", "do", "done",   "elif", "else", "esac",  "fi",   "for",
+        "function", "if",     "in", "select", "then", "time", "until", "while"};
     return std::find(reserved.begin(), reserved.end(), word) != reserved.end();
 }
 
@@ -67,8 +67,8 @@ std::string command_line(const Client& client) {
     if (!has_geometry) {
         Size size = size_in_increments(client.width, client.height, client.hints);
         char geometry[96];
-        std::snprintf(geometry, sizeof geometry, "-geometry %lldx%lld+%d+%d ", size.width, size.height,
-                      client.x, client.y);
+        std::snprintf(geometry, sizeof geometry, "-geometry %lldx%lld+%d+%d ", size.width,
+                      size.height, client.x, client.y);
         line += geometry;
     }
     for (size_t i = 1; i < words.size(); ++i) line += shell_word(words[i], false) + ' ';

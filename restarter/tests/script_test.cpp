@@ -61,11 +61,18 @@ TEST(SizeTest, ConvertsByIncrementsAndBaseSize) {
     const std::vector<Case> cases = {
         {"no hints: pixels", 490, 316, std::nullopt, {490, 316}},
         {"mask without increments: pixels", 490, 316, SizeHints{base, 6, 13, 10, 4}, {490, 316}},
-        {"18 fields: base then increments", 490, 316, SizeHints{inc | base, 6, 13, 10, 4}, {80, 24}},
+        {"18 fields: base then increments",
+         490,
+         316,
+         SizeHints{inc | base, 6, 13, 10, 4},
+         {80, 24}},
         {"remainder dropped", 495, 316, SizeHints{inc | base, 6, 13, 10, 4}, {80, 24}},
         {"15 fields: no base subtracted", 490, 316, SizeHints{inc, 6, 13, 10, 4}, {81, 24}},
         {"zero increments count as 1", 490, 316, SizeHints{inc | base, 0, 0, 10, 4}, {480, 312}},
-        {"negative increments count as 1", 490, 316, SizeHints{inc | base, -3, -1, 10, 4},
+        {"negative increments count as 1",
+         490,
+         316,
+         SizeHints{inc | base, -3, -1, 10, 4},
          {480, 312}},
         {"smaller than base: 0", 5, 3, SizeHints{inc | base, 6, 13, 10, 4}, {0, 0}},
         {"exactly base: 0", 10, 4, SizeHints{inc | base, 6, 13, 10, 4}, {0, 0}},
@@ -142,7 +149,8 @@ TEST(CommandLineTest, AddsGeometryUnlessPresent) {
         {"quoted geometry counts not", client({"xterm", "'-geometry'"}),
          "xterm -geometry 100x50+10+20 ''\\''-geometry'\\''' "},
         {"negative position", client({"xeyes"}, 80, 24, -10, -5), "xeyes -geometry 80x24+-10+-5 "},
-        {"quoted words", client({"my prog", "", "a b"}), "'my prog' -geometry 100x50+10+20 '' 'a b' "},
+        {"quoted words", client({"my prog", "", "a b"}),
+         "'my prog' -geometry 100x50+10+20 '' 'a b' "},
         {"reserved first", client({"time", "time"}), "'time' -geometry 100x50+10+20 time "},
         {"no words", client({}), ""},
     };
@@ -187,11 +195,56 @@ TEST(FailureTest, MessagesNameTheProgram) {
 
 // Words that a shell would otherwise split, expand, glob or take for syntax.
 const Words kNastyWords = {
-    "two words", " ", "  lead and trail  ", "tab\there", "new\nline", "trailing\n",
-    "'", "it's", "''", "'\\''", "\"dq\"", "$HOME", "${PATH}", "$(echo hi)", "`echo hi`", "$",
-    "*", "?", "[a]*", "~", "~root", "a=b", "#hash", "x#y", "!", "!!", "&", "&&", ";", "|",
-    "<in", ">out", "(", ")", "{", "}", "\\", "\\n", "back\\slash'", "caf\xc3\xa9",
-    "\xff\xfe\x80", "\x01\x1b[0m", "\x7f", "", "--", "-", "%s%n", "if", "then", "-geometr",
+    "two words",
+    " ",
+    "  lead and trail  ",
+    "tab\there",
+    "new\nline",
+    "trailing\n",
+    "'",
+    "it's",
+    "''",
+    "'\\''",
+    "\"dq\"",
+    "$HOME",
+    "${PATH}",
+    "$(echo hi)",
+    "`echo hi`",
+    "$",
+    "*",
+    "?",
+    "[a]*",
+    "~",
+    "~root",
+    "a=b",
+    "#hash",
+    "x#y",
+    "!",
+    "!!",
+    "&",
+    "&&",
+    ";",
+    "|",
+    "<in",
+    ">out",
+    "(",
+    ")",
+    "{",
+    "}",
+    "\\",
+    "\\n",
+    "back\\slash'",
+    "caf\xc3\xa9",
+    "\xff\xfe\x80",
+    "\x01\x1b[0m",
+    "\x7f",
+    "",
+    "--",
+    "-",
+    "%s%n",
+    "if",
+    "then",
+    "-geometr",
 };
 
 // The shells that must read the words back: /bin/sh always, bash when here.
@@ -227,13 +280,13 @@ TEST(ShellWordTest, ShellsReadEveryWordBack) {
 
 // A first word, reserved or strange, runs as the command of its line.
 TEST(ShellWordTest, FirstWordRunsAsCommand) {
-    Words names = {"case", "coproc", "do", "done", "elif", "else", "esac", "fi", "for",
-                   "function", "if", "in", "select", "then", "time", "until", "while",
-                   "two words", "it's", "$HOME", "*", "!", "{", "[[", "a=b", "~",
-                   "new\nline", "caf\xc3\xa9", "\xff", "-dash"};
+    Words names = {"case",   "coproc", "do",        "done",        "elif",  "else",
+                   "esac",   "fi",     "for",       "function",    "if",    "in",
+                   "select", "then",   "time",      "until",       "while", "two words",
+                   "it's",   "$HOME",  "*",         "!",           "{",     "[[",
+                   "a=b",    "~",      "new\nline", "caf\xc3\xa9", "\xff",  "-dash"};
     testx::TempDir dir;
-    for (const std::string& name : names)
-        std::filesystem::copy_file(ARGDUMP, dir / name);
+    for (const std::string& name : names) std::filesystem::copy_file(ARGDUMP, dir / name);
     std::string strange_path = dir / "sub dir $x 'q'";
     std::filesystem::create_directory(strange_path);
     std::filesystem::copy_file(ARGDUMP, strange_path + "/prog");
