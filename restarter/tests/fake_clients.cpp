@@ -16,14 +16,15 @@ std::string command_property(const Words& words) {
 
 std::vector<long> size_hints(int fields, int width_inc, int height_inc, int base_width,
                              int base_height, long flags) {
-    std::vector<long> hints(static_cast<size_t>(fields), 0);
+    // The full layout, cut to `fields` (a shorter one stands for a broken
+    // property).
+    std::vector<long> hints(18, 0);
     hints[0] = flags;
     hints[9] = width_inc;
     hints[10] = height_inc;
-    if (fields >= 17) {
-        hints[15] = base_width;
-        hints[16] = base_height;
-    }
+    hints[15] = base_width;
+    hints[16] = base_height;
+    hints.resize(static_cast<size_t>(fields));
     return hints;
 }
 

@@ -20,9 +20,9 @@ using Words = std::vector<std::string>;
 // The bytes of a WM_COMMAND property: every word followed by a NUL.
 std::string command_property(const Words& words);
 
-// A WM_NORMAL_HINTS property of `fields` longs (15: the older form without
-// base size and gravity; 18: the full one) with these increments and base
-// size and the given flags field.
+// A WM_NORMAL_HINTS property of the first `fields` longs (15: the older form
+// without base size and gravity; 18: the full one; fewer: a broken one) with
+// these increments and base size and the given flags field.
 std::vector<long> size_hints(int fields, int width_inc, int height_inc, int base_width,
                              int base_height, long flags = PResizeInc | PBaseSize);
 
