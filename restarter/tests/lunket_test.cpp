@@ -166,10 +166,6 @@ TEST(LunketScriptTest, StaysWholeWhileWindowsGo) {
     EXPECT_EQ(dir.read("out").back(), '\n');
 }
 
-// What a window manager shows of the managed clients: per program name, the
-// client's size and its frame's position.
-using Layout = std::map<std::string, std::tuple<unsigned, unsigned, int, int>>;
-
 int ignore_error(Display*, XErrorEvent*) { return 0; }
 
 // Windows of the window manager come and go while the test looks at them.
@@ -182,12 +178,21 @@ private:
     XErrorHandler previous_;
 };
 
-Layout managed_layout(Display* dpy) {
+// A client as a window manager shows it: its window, size, and the position
+// of its frame.
+struct ManagedClient {
+    Window client;
+    unsigned width, height;
+    int x, y;
+};
+
+// The viewable clients in frames with WM_STATE, by program name (WM_CLASS).
+std::map<std::string, ManagedClient> managed_clients(Display* dpy) {
     IgnoreErrors ignore;
-    Layout layout;
+    std::map<std::string, ManagedClient> found;
     Window root, parent, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return layout;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return found;
     testx::XPtr<Window> hold(children);
     Atom wm_state = XInternAtom(dpy, "WM_STATE", False);
     for (unsigned i = 0; i < count; ++i) {
@@ -200,20 +205,27 @@ Layout managed_layout(Display* dpy) {
                            &data);
         testx::XPtr<unsigned char> state(data);
         XWindowAttributes attrs;
-        if (client == children[i] || type != wm_state ||
-            !XGetWindowAttributes(dpy, client, &attrs) || attrs.map_state != IsViewable)
-            continue;
         XClassHint hint{};
-        if (!XGetClassHint(dpy, client, &hint)) continue;
-        std::string name = hint.res_name;
-        XFree(hint.res_name);
-        XFree(hint.res_class);
+        if (client == children[i] || type != wm_state ||
+            !XGetWindowAttributes(dpy, client, &attrs) || attrs.map_state != IsViewable ||
+            !XGetClassHint(dpy, client, &hint))
+            continue;
+        testx::XPtr<char> name(hint.res_name), class_name(hint.res_class);
         int x, y;
         unsigned w, h, b, d;
-        XGetGeometry(dpy, children[i], &root, &x, &y, &w, &h, &b, &d);
-        layout[name] = {static_cast<unsigned>(attrs.width), static_cast<unsigned>(attrs.height), x,
-                        y};
+        if (!XGetGeometry(dpy, children[i], &root, &x, &y, &w, &h, &b, &d)) continue;
+        found[name.get()] = {client, static_cast<unsigned>(attrs.width),
+                             static_cast<unsigned>(attrs.height), x, y};
     }
+    return found;
+}
+
+// Per program name, the client's size and its frame's position.
+using Layout = std::map<std::string, std::tuple<unsigned, unsigned, int, int>>;
+
+Layout managed_layout(Display* dpy) {
+    Layout layout;
+    for (const auto& [name, m] : managed_clients(dpy)) layout[name] = {m.width, m.height, m.x, m.y};
     return layout;
 }
 
@@ -240,22 +252,7 @@ TEST(LunketOpenboxTest, ScriptRestartsClientsWhereTheyWere) {
         auto dpy = server.connect();
         ASSERT_TRUE(testx::wait_until([&] { return managed_layout(dpy.get()).size() == 2; }));
         // Give xclock a size and place of the test's own, as a user would.
-        Window xclock_client = None;
-        {
-            Window root, parent, *children = nullptr;
-            unsigned count = 0;
-            XQueryTree(dpy.get(), DefaultRootWindow(dpy.get()), &root, &parent, &children, &count);
-            testx::XPtr<Window> hold(children);
-            for (unsigned i = 0; i < count; ++i) {
-                Window c = XmuClientWindow(dpy.get(), children[i]);
-                XClassHint hint{};
-                if (c != children[i] && XGetClassHint(dpy.get(), c, &hint)) {
-                    if (std::string(hint.res_name) == "xclock") xclock_client = c;
-                    XFree(hint.res_name);
-                    XFree(hint.res_class);
-                }
-            }
-        }
+        Window xclock_client = managed_clients(dpy.get())["xclock"].client;
         ASSERT_NE(xclock_client, None);
         XMoveResizeWindow(dpy.get(), xclock_client, 333, 222, 211, 177);
         ASSERT_TRUE(testx::wait_until([&] {
