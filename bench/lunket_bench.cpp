@@ -60,7 +60,7 @@ int main() {
     auto dpy = server.connect();
     std::vector<Window> framed, in_place;
     for (int i = 0; i < kWindows; ++i) {
-        fake::Spec spec{
+        fake::Recipe recipe{
             .x = i % 1000,
             .y = i / 3,
             .width = 490,
@@ -69,7 +69,7 @@ int main() {
             .hints = fake::size_hints(18, 6, 13, 10, 4),
             .managed = i % 2 ? fake::Managed::framed : fake::Managed::in_place,
             .map = true};
-        (i % 2 ? framed : in_place).push_back(fake::make_client(dpy.get(), spec).top);
+        (i % 2 ? framed : in_place).push_back(fake::make_client(dpy.get(), recipe).top);
     }
 
     testx::TempDir home;

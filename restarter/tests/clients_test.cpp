@@ -15,15 +15,15 @@ namespace lunket {
 namespace {
 
 using fake::Managed;
-using fake::Spec;
+using fake::Recipe;
 
 class ClientsTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dpy) << "no X display in DISPLAY"; }
 
     // The script that one top-level window gives.
-    std::string script_of(const Spec& spec, const std::string& host = "alpha.beta.gamma") {
-        fake::Made made = fake::make_client(dpy.get(), spec);
+    std::string script_of(const Recipe& recipe, const std::string& host = "alpha.beta.gamma") {
+        fake::Made made = fake::make_client(dpy.get(), recipe);
         return script(gather_clients(dpy.get(), {made.top}, Host(host)));
     }
 
@@ -39,7 +39,7 @@ const std::string kProg = "#!/bin/sh\nprog -geometry 100x50+10+20 -n work \n";
 TEST_F(ClientsTest, FindsClientUnderTopLevel) {
     struct Case {
         const char* name;
-        Spec spec;
+        Recipe recipe;
         std::string expected;
     };
     const std::vector<Case> cases = {
@@ -59,7 +59,7 @@ TEST_F(ClientsTest, FindsClientUnderTopLevel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(script_of(c.spec), c.expected);
+        EXPECT_EQ(script_of(c.recipe), c.expected);
     }
 }
 
@@ -69,7 +69,7 @@ TEST_F(ClientsTest, TestsMachineName) {
     struct Case {
         const char* name;
         std::string host;
-        Spec spec;
+        Recipe recipe;
         bool written;
     };
     const std::vector<Case> cases = {
@@ -87,7 +87,7 @@ TEST_F(ClientsTest, TestsMachineName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(script_of(c.spec, c.host), c.written ? kProg : kNone);
+        EXPECT_EQ(script_of(c.recipe, c.host), c.written ? kProg : kNone);
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(ClientsTest, ReadsCommandWords) {
 TEST_F(ClientsTest, ConvertsSizeByHints) {
     struct Case {
         const char* name;
-        Spec spec;
+        Recipe recipe;
         std::string geometry;
     };
     const std::vector<Case> cases = {
@@ -166,7 +166,7 @@ TEST_F(ClientsTest, ConvertsSizeByHints) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(script_of(c.spec), "#!/bin/sh\nprog -geometry " + c.geometry + " -n work \n");
+        EXPECT_EQ(script_of(c.recipe), "#!/bin/sh\nprog -geometry " + c.geometry + " -n work \n");
     }
 }
 
@@ -179,9 +179,9 @@ TEST_F(ClientsTest, SkipsWindowsThatVanished) {
     std::vector<fake::Made> made;
     std::string expected = "#!/bin/sh\n";
     for (int i = 0; i < 40; ++i) {
-        Spec spec{.x = i, .command = fake::command_property({"c" + std::to_string(i)})};
-        spec.managed = i % 4 < 2 ? Managed::framed : Managed::in_place;
-        made.push_back(fake::make_client(other.get(), spec));
+        Recipe recipe{.x = i, .command = fake::command_property({"c" + std::to_string(i)})};
+        recipe.managed = i % 4 < 2 ? Managed::framed : Managed::in_place;
+        made.push_back(fake::make_client(other.get(), recipe));
         tops.push_back(made.back().top);
     }
     // Frames 0, 4, 8, ... go, clients 1, 5, 9, ... leave their empty frame,

@@ -39,23 +39,24 @@ void set_wm_state(Display* dpy, Window w) {
                     reinterpret_cast<unsigned char*>(state), 2);
 }
 
-void set_properties(Display* dpy, Window w, const Spec& spec) {
-    if (spec.machine) {
-        int unit = spec.machine_format / 8;
-        XChangeProperty(dpy, w, XA_WM_CLIENT_MACHINE, XInternAtom(dpy, spec.machine_type, False),
-                        spec.machine_format, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(spec.machine->data()),
-                        static_cast<int>(spec.machine->size()) / unit);
+void set_properties(Display* dpy, Window w, const Recipe& recipe) {
+    if (recipe.machine) {
+        int unit = recipe.machine_format / 8;
+        XChangeProperty(dpy, w, XA_WM_CLIENT_MACHINE, XInternAtom(dpy, recipe.machine_type, False),
+                        recipe.machine_format, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(recipe.machine->data()),
+                        static_cast<int>(recipe.machine->size()) / unit);
     }
-    if (spec.command) {
+    if (recipe.command) {
         XChangeProperty(dpy, w, XA_WM_COMMAND, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(spec.command->data()),
-                        static_cast<int>(spec.command->size()));
+                        reinterpret_cast<const unsigned char*>(recipe.command->data()),
+                        static_cast<int>(recipe.command->size()));
     }
-    if (spec.hints) {
-        XChangeProperty(dpy, w, XA_WM_NORMAL_HINTS, XInternAtom(dpy, spec.hints_type, False), 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(spec.hints->data()),
-                        static_cast<int>(spec.hints->size()));
+    if (recipe.hints) {
+        XChangeProperty(dpy, w, XA_WM_NORMAL_HINTS, XInternAtom(dpy, recipe.hints_type, False), 32,
+                        PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(recipe.hints->data()),
+                        static_cast<int>(recipe.hints->size()));
     }
 }
 
@@ -65,27 +66,27 @@ Window window(Display* dpy, Window parent, int x, int y, unsigned w, unsigned h)
 
 }  // namespace
 
-Made make_client(Display* dpy, const Spec& spec) {
+Made make_client(Display* dpy, const Recipe& recipe) {
     Window root = DefaultRootWindow(dpy);
     Made made{};
-    if (spec.managed == Managed::no || spec.managed == Managed::in_place) {
-        made.top = made.client = window(dpy, root, spec.x, spec.y, spec.width, spec.height);
+    if (recipe.managed == Managed::no || recipe.managed == Managed::in_place) {
+        made.top = made.client = window(dpy, root, recipe.x, recipe.y, recipe.width, recipe.height);
     } else {
-        unsigned fw = spec.width + 2 * kBorderLeft, fh = spec.height + kBorderTop + kBorderLeft;
-        made.top = window(dpy, root, spec.x, spec.y, fw, fh);
+        unsigned fw = recipe.width + 2 * kBorderLeft, fh = recipe.height + kBorderTop + kBorderLeft;
+        made.top = window(dpy, root, recipe.x, recipe.y, fw, fh);
         Window parent = made.top;
-        if (spec.managed == Managed::deep) parent = window(dpy, made.top, 0, 0, fw, fh);
+        if (recipe.managed == Managed::deep) parent = window(dpy, made.top, 0, 0, fw, fh);
         // As a window manager does: the client starts on the root window and
         // is then moved into the frame.
-        made.client = window(dpy, root, 0, 0, spec.width, spec.height);
+        made.client = window(dpy, root, 0, 0, recipe.width, recipe.height);
         XReparentWindow(dpy, made.client, parent, kBorderLeft, kBorderTop);
         XMapWindow(dpy, made.client);
         if (parent != made.top) XMapWindow(dpy, parent);
     }
-    set_properties(dpy, made.client, spec);
-    if (spec.managed != Managed::no && spec.managed != Managed::bare_frame)
+    set_properties(dpy, made.client, recipe);
+    if (recipe.managed != Managed::no && recipe.managed != Managed::bare_frame)
         set_wm_state(dpy, made.client);
-    if (spec.map) XMapWindow(dpy, made.top);
+    if (recipe.map) XMapWindow(dpy, made.top);
     XSync(dpy, False);
     return made;
 }

@@ -34,7 +34,7 @@ enum class Managed {
     bare_frame,  // reparented into a frame, but no WM_STATE anywhere
 };
 
-struct Spec {
+struct Recipe {
     int x = 10, y = 20;                 // of the top-level window (the frame when there is one)
     unsigned width = 100, height = 50;  // of the client window
     std::optional<std::string> machine = "alpha";
@@ -52,8 +52,8 @@ struct Made {
     Window client;  // the window carrying the properties
 };
 
-// Makes the windows of `spec` on the default screen and syncs, so that they
+// Makes the windows of `recipe` on the default screen and syncs, so that they
 // exist for every other connection when it returns.
-Made make_client(Display* dpy, const Spec& spec);
+Made make_client(Display* dpy, const Recipe& recipe);
 
 }  // namespace fake

@@ -22,7 +22,7 @@
 namespace {
 
 using fake::Managed;
-using fake::Spec;
+using fake::Recipe;
 
 // Runs lunket with HOSTNAME and HOST removed and then `vars` set.
 testx::RunResult run_lunket(const std::vector<std::string>& vars) {
@@ -129,9 +129,9 @@ TEST(LunketScriptTest, StaysWholeWhileWindowsGo) {
     constexpr int kWindows = 1500;
     std::vector<Window> tops;
     for (int i = 0; i < kWindows; ++i) {
-        Spec spec{.x = i, .command = fake::command_property({"c" + std::to_string(i)})};
-        spec.managed = i % 2 ? Managed::framed : Managed::in_place;
-        tops.push_back(fake::make_client(dpy.get(), spec).top);
+        Recipe recipe{.x = i, .command = fake::command_property({"c" + std::to_string(i)})};
+        recipe.managed = i % 2 ? Managed::framed : Managed::in_place;
+        tops.push_back(fake::make_client(dpy.get(), recipe).top);
     }
     testx::TempDir dir;
     pid_t pid =
