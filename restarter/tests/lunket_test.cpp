@@ -24,12 +24,14 @@ namespace {
 using fake::Managed;
 using fake::Recipe;
 
-// Runs lunket with HOSTNAME and HOST removed and then `vars` set.
-testx::RunResult run_lunket(const std::vector<std::string>& vars) {
+// Runs lunket with HOSTNAME and HOST removed and then `vars` set, with `args`.
+testx::RunResult run_lunket(const std::vector<std::string>& vars,
+                            const std::vector<std::string>& args = {}) {
     testx::TempDir home;
     std::vector<std::string> argv = {"env", "-u", "HOSTNAME", "-u", "HOST", "HOME=" + home.path()};
     argv.insert(argv.end(), vars.begin(), vars.end());
     argv.push_back(LUNKET);
+    argv.insert(argv.end(), args.begin(), args.end());
     return testx::run(argv);
 }
 
@@ -62,10 +64,12 @@ TEST(LunketStartTest, FailuresReportOnStandardOutput) {
     }
 }
 
+// Arguments are ignored, "-display" too: the display is the one in DISPLAY.
 TEST(LunketStartTest, EmptyServerGivesEmptyLine) {
     testx::PrivateServer server;
     ASSERT_TRUE(server.ok());
-    auto r = run_lunket({"DISPLAY=" + server.name(), "HOSTNAME=alpha"});
+    auto r = run_lunket({"DISPLAY=" + server.name(), "HOSTNAME=alpha"},
+                        {"-display", "/nonexistent/socket:0", "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "#!/bin/sh\n\n");
 }
