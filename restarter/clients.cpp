@@ -7,7 +7,10 @@
 // The queries of one window are ordered so that a window which does not
 // qualify costs as few round trips as possible: client window, machine name,
 // command, then geometry and size hints. The outcome does not depend on the
-// order, since failing any of them skips the window.
+// order, since failing any of them skips the window. The top-level window's
+// geometry is asked for only when it is not the client window itself, whose
+// geometry has just been read. Round trips per window that qualifies: 5 for a
+// client that is its own top-level window with WM_STATE, 8 for one in a frame.
 #include "clients.h"
 
 #include <X11/Xatom.h>
