@@ -1,0 +1,210 @@
+// Tests of the X side: one hand-made client at a time on the shared server
+// (each case reads only its own window), and the handling of windows that
+// vanish between the listing and their queries.
+// GoogleTest comes before the X headers, whose macro None clashes with it.
+// clang-format off
+#include <gtest/gtest.h>
+// clang-format on
+
+#include "clients.h"
+
+#include "fake_clients.h"
+#include "xserver.h"
+
+namespace lunket {
+namespace {
+
+using fake::Managed;
+using fake::Recipe;
+
+class ClientsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dpy) << "no X display in DISPLAY"; }
+
+    // The script that one top-level window gives.
+    std::string script_of(const Recipe& recipe, const std::string& host = "alpha.beta.gamma") {
+        fake::Made made = fake::make_client(dpy.get(), recipe);
+        return script(gather_clients(dpy.get(), {made.top}, Host(host)));
+    }
+
+    testx::DisplayPtr dpy = testx::open_display();
+};
+
+const std::string kNone = "#!/bin/sh\n\n";
+const std::string kProg = "#!/bin/sh\nprog -geometry 100x50+10+20 -n work \n";
+
+// The client window is the window with WM_STATE at or below the top-level
+// window, else the top-level window; size comes from the client, position
+// from the top-level window; the map state is not looked at.
+TEST_F(ClientsTest, FindsClientUnderTopLevel) {
+    struct Case {
+        const char* name;
+        Recipe recipe;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"unmanaged top-level", {}, kProg},
+        {"managed in place", {.managed = Managed::in_place}, kProg},
+        {"mapped", {.managed = Managed::in_place, .map = true}, kProg},
+        {"framed: client size, frame position",
+         {.x = 200, .y = 100, .width = 300, .height = 200, .managed = Managed::framed},
+         "#!/bin/sh\nprog -geometry 300x200+200+100 -n work \n"},
+        {"frame in frame",
+         {.x = 7, .y = 9, .width = 30, .height = 20, .managed = Managed::deep, .map = true},
+         "#!/bin/sh\nprog -geometry 30x20+7+9 -n work \n"},
+        {"frame without WM_STATE: the frame is examined", {.managed = Managed::bare_frame}, kNone},
+        {"left of and above the screen",
+         {.x = -10, .y = -5},
+         "#!/bin/sh\nprog -geometry 100x50+-10+-5 -n work \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(script_of(c.recipe), c.expected);
+    }
+}
+
+// Only a WM_CLIENT_MACHINE of type STRING and format 8 that names this host,
+// whole or by its node part, lets a client in.
+TEST_F(ClientsTest, TestsMachineName) {
+    struct Case {
+        const char* name;
+        std::string host;
+        Recipe recipe;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"node part", "alpha.beta.gamma", {.machine = "alpha"}, true},
+        {"whole name", "alpha.beta.gamma", {.machine = "alpha.beta.gamma"}, true},
+        {"two labels", "alpha.beta.gamma", {.machine = "alpha.beta"}, false},
+        {"other case", "alpha.beta.gamma", {.machine = "Alpha.Beta.Gamma"}, false},
+        {"dotted name of an undotted host", "alpha", {.machine = "alpha.beta.gamma"}, false},
+        {"undotted host", "alpha", {.machine = "alpha"}, true},
+        {"empty node part", ".hidden", {.machine = ""}, true},
+        {"no machine", "alpha", {.machine = std::nullopt}, false},
+        {"UTF8_STRING", "alpha", {.machine = "alpha", .machine_type = "UTF8_STRING"}, false},
+        {"COMPOUND_TEXT", "alpha", {.machine = "alpha", .machine_type = "COMPOUND_TEXT"}, false},
+        {"format 16", "ab", {.machine = "ab", .machine_format = 16}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(script_of(c.recipe, c.host), c.written ? kProg : kNone);
+    }
+}
+
+// A client needs a WM_COMMAND with at least one word; every word is kept,
+// empty ones included.
+TEST_F(ClientsTest, ReadsCommandWords) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> command;
+        std::string expected;
+    };
+    const std::string geometry = "-geometry 100x50+10+20 ";
+    const std::vector<Case> cases = {
+        {"no WM_COMMAND", std::nullopt, kNone},
+        {"empty WM_COMMAND", std::string(), kNone},
+        {"one empty word", std::string(1, '\0'), kNone},
+        {"empty word inside", fake::command_property({"prog", "", "x"}),
+         "#!/bin/sh\nprog " + geometry + "'' x \n"},
+        {"empty word last", fake::command_property({"prog", "x", ""}),
+         "#!/bin/sh\nprog " + geometry + "x '' \n"},
+        {"no final NUL", std::string("prog\0-x", 7), "#!/bin/sh\nprog " + geometry + "-x \n"},
+        {"own geometry", fake::command_property({"xterm", "-geometry", "80x24+0+0"}),
+         "#!/bin/sh\nxterm -geometry 80x24+0+0 \n"},
+        {"nasty words", fake::command_property({"my prog", "it's", "caf\xc3\xa9"}),
+         "#!/bin/sh\n'my prog' " + geometry + "'it'\\''s' 'caf\xc3\xa9' \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(script_of({.command = c.command}), c.expected);
+    }
+}
+
+// The size is converted with the increments and base size that the property
+// stores: the X library supplies the base size only for the 18-field form,
+// whatever the client's own flags say.
+TEST_F(ClientsTest, ConvertsSizeByHints) {
+    struct Case {
+        const char* name;
+        Recipe recipe;
+        std::string geometry;
+    };
+    const std::vector<Case> cases = {
+        {"no hints: pixels", {.width = 490, .height = 316}, "490x316+10+20"},
+        {"18 fields",
+         {.width = 490, .height = 316, .hints = fake::size_hints(18, 6, 13, 10, 4)},
+         "80x24+10+20"},
+        {"18 fields, flags unset",
+         {.width = 495, .height = 316, .hints = fake::size_hints(18, 6, 13, 10, 4, 0)},
+         "80x24+10+20"},
+        {"15 fields: no base size",
+         {.width = 490, .height = 316, .hints = fake::size_hints(15, 6, 13, 0, 0)},
+         "81x24+10+20"},
+        {"zero increments",
+         {.width = 490, .height = 316, .hints = fake::size_hints(18, 0, 0, 10, 4)},
+         "480x312+10+20"},
+        {"smaller than base size",
+         {.width = 5, .height = 3, .hints = fake::size_hints(18, 6, 13, 10, 4)},
+         "0x0+10+20"},
+        {"too short a property: pixels",
+         {.width = 490, .height = 316, .hints = fake::size_hints(10, 6, 13, 0, 0)},
+         "490x316+10+20"},
+        {"wrong type: pixels",
+         {.width = 490,
+          .height = 316,
+          .hints = fake::size_hints(18, 6, 13, 10, 4),
+          .hints_type = "CARDINAL"},
+         "490x316+10+20"},
+        {"framed client's own hints",
+         {.x = 50,
+          .y = 60,
+          .width = 490,
+          .height = 316,
+          .hints = fake::size_hints(18, 6, 13, 10, 4),
+          .managed = Managed::framed},
+         "80x24+50+60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(script_of(c.recipe), "#!/bin/sh\nprog -geometry " + c.geometry + " -n work \n");
+    }
+}
+
+// A window destroyed after the listing is skipped like a window that fails a
+// query; the process goes on and the script stays whole.
+TEST_F(ClientsTest, SkipsWindowsThatVanished) {
+    auto other = testx::open_display();
+    ASSERT_TRUE(other);
+    std::vector<Window> tops;
+    std::vector<fake::Made> made;
+    std::string expected = "#!/bin/sh\n";
+    for (int i = 0; i < 40; ++i) {
+        Recipe recipe{.x = i, .command = fake::command_property({"c" + std::to_string(i)})};
+        recipe.managed = i % 4 < 2 ? Managed::framed : Managed::in_place;
+        made.push_back(fake::make_client(other.get(), recipe));
+        tops.push_back(made.back().top);
+    }
+    // Frames 0, 4, 8, ... go, clients 1, 5, 9, ... leave their empty frame,
+    // top-level clients 2, 6, 10, ... go; 3, 7, 11, ... stay.
+    for (int i = 0; i < 40; ++i) {
+        if (i % 4 == 3) continue;
+        XDestroyWindow(other.get(), i % 4 == 1 ? made[i].client : made[i].top);
+    }
+    XSync(other.get(), False);
+    for (int i = 3; i < 40; i += 4) {
+        if (i > 3) expected += "&\n";
+        expected += "c" + std::to_string(i) + " -geometry 100x50+" + std::to_string(i) + "+20 ";
+    }
+    expected += "\n";
+    EXPECT_EQ(script(gather_clients(dpy.get(), tops, Host("alpha"))), expected);
+}
+
+TEST_F(ClientsTest, ListingFailsForMissingRoot) {
+    Window gone = XCreateSimpleWindow(dpy.get(), DefaultRootWindow(dpy.get()), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(dpy.get(), gone);
+    XSync(dpy.get(), False);
+    EXPECT_EQ(top_level_windows(dpy.get(), gone), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lunket
