@@ -17,7 +17,7 @@ CopyRect clip_copy(int image_width, int image_height, const CopyRect& copy) {
     long long bottom = std::min<long long>(
         {static_cast<long long>(copy.y) + copy.height, image_height, image_height - off_y});
     if (right <= left || bottom <= top) return {};
-    return CopyRect{static_cast<int>(left),          static_cast<int>(top),
-                    static_cast<int>(right - left),  static_cast<int>(bottom - top),
-                    static_cast<int>(left + off_x),  static_cast<int>(top + off_y)};
+    return CopyRect{static_cast<int>(left),         static_cast<int>(top),
+                    static_cast<int>(right - left), static_cast<int>(bottom - top),
+                    static_cast<int>(left + off_x), static_cast<int>(top + off_y)};
 }

@@ -41,9 +41,16 @@ void copy_area(std::span<Pixel> pixels, int image_width, int image_height, const
     block.reserve(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
     for (int row = 0; row < c.height; ++row)
         for (int col = 0; col < c.width; ++col)
-            block.push_back(pixels[static_cast<std::size_t>(c.y + row) * image_width + (c.x + col)]);
+            block.push_back(
+                pixels[static_cast<std::size_t>(c.y + row) * image_width + (c.x + col)]);
     std::size_t i = 0;
     for (int row = 0; row < c.height; ++row)
         for (int col = 0; col < c.width; ++col)
             pixels[static_cast<std::size_t>(c.dy + row) * image_width + (c.dx + col)] = block[i++];
+}
+
+template <class Pixel>
+void copy_area(std::vector<Pixel>& pixels, int image_width, int image_height,
+               const CopyRect& copy) {
+    copy_area(std::span<Pixel>(pixels), image_width, image_height, copy);
 }

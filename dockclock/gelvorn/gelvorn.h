@@ -9,6 +9,8 @@
 // One display, one pair of windows and one master image per process, held in
 // the globals below: `openXwindow` sets them, every other operation reads
 // them, and nothing here frees them (they live until the process ends).
+// This header brings in Xlib, whose macros (None, Status, ...) clash with
+// GoogleTest's headers: tests include <gtest/gtest.h> first.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -36,18 +38,18 @@ struct MouseRegion {
     std::int32_t right;
 };
 
-extern Display* display;       // the connection opened by openXwindow
-extern int screen;             // its default screen
-extern Window Root;            // that screen's root window
-extern Window win;             // main window; carries the window-manager properties
-extern Window iconwin;         // icon window, child of win; what the dock shows
-extern IconImage master_icon;  // the master image
-extern Pixmap pixmask;         // 1-bit shape bitmap from the caller's bits
-extern GC NormalGC;            // the GC of every copy; graphics exposures off
-extern unsigned long fore_pix;  // "black": borders, GC foreground
-extern unsigned long back_pix;  // "white": window backgrounds, GC background
-extern XSizeHints mysizehints;  // normal hints of win
-extern XWMHints mywmhints;      // window-manager hints of win
+extern Display* display;             // the connection opened by openXwindow
+extern int screen;                   // its default screen
+extern Window Root;                  // that screen's root window
+extern Window win;                   // main window; carries the window-manager properties
+extern Window iconwin;               // icon window, child of win; what the dock shows
+extern IconImage master_icon;        // the master image
+extern Pixmap pixmask;               // 1-bit shape bitmap from the caller's bits
+extern GC NormalGC;                  // the GC of every copy; graphics exposures off
+extern unsigned long fore_pix;       // "black": borders, GC foreground
+extern unsigned long back_pix;       // "white": window backgrounds, GC background
+extern XSizeHints mysizehints;       // normal hints of win
+extern XWMHints mywmhints;           // window-manager hints of win
 extern MouseRegion mouse_region[8];  // all free at start
 extern const char* Geometry;         // user geometry for XWMGeometry: ""
 
