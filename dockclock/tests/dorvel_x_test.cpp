@@ -123,7 +123,9 @@ protected:
         wait_drawn();
     }
 
-    // Waits for the clock to draw into the icon window while it is viewable.
+    // Waits until the icon window is viewable and the clock has drawn a face
+    // into it: on each drawing (a Damage event), until the top-left bevel
+    // pixel shows.
     void wait_drawn() {
         Display* d = dpy.get();
         for (int tries = 0; tries < 50; ++tries) {
@@ -132,9 +134,11 @@ protected:
                 d, [&](const XEvent& e) { return e.type == damage_event + XDamageNotify; });
             ASSERT_TRUE(ev) << "the clock does not draw";
             XWindowAttributes attrs;
-            if (XGetWindowAttributes(d, icon, &attrs) && attrs.map_state == IsViewable) return;
+            if (XGetWindowAttributes(d, icon, &attrs) && attrs.map_state == IsViewable &&
+                testx::read_pixels(d, icon, 4, 4, 1, 1) == std::vector<unsigned long>{0})
+                return;
         }
-        FAIL() << "the icon window never became viewable";
+        FAIL() << "the icon window never showed a face";
     }
 
     // Waits until the clock has changed the icon window's shape.
@@ -169,25 +173,35 @@ protected:
     // Whether the shot shows `face` as the model draws it at one of the
     // seconds around the read; pixels outside the face's outline do not count.
     ::testing::AssertionResult shows(const Shot& shot, int face) {
-        std::string last;
+        size_t best = std::string::npos;
+        std::string report;
         for (std::time_t t = shot.before - 1; t <= shot.after + 1; ++t) {
             MemoryImage model;
             prepare_faces(model, face);
             std::tm now{};
             gmtime_r(&t, &now);
             draw_face(model, face, dutch_names(), now);
-            std::string diff;
-            for (int y = 0; y < 64; ++y)
+            size_t differing = 0;
+            std::string rows;
+            for (int y = 0; y < 64; ++y) {
+                std::string shown, drawn;
                 for (int x = 0; x < 64; ++x) {
                     const int mx = x + (face ? 64 : 0);
                     const bool inside = dorvel_mask_bits[y * 16 + mx / 8] >> (mx % 8) & 1;
-                    if (inside && shot.pixels.at(x, y) != model.at(x, y) && diff.size() < 200)
-                        diff += "(" + std::to_string(x) + "," + std::to_string(y) + ") ";
+                    shown += inside ? shot.pixels.at(x, y) : ' ';
+                    drawn += inside ? model.at(x, y) : ' ';
                 }
-            if (diff.empty()) return ::testing::AssertionSuccess();
-            last = diff;
+                for (int x = 0; x < 64; ++x) differing += shown[x] != drawn[x];
+                rows += shown + " | " + drawn + "\n";
+            }
+            if (differing == 0) return ::testing::AssertionSuccess();
+            if (differing < best) {
+                best = differing;
+                report = rows;
+            }
         }
-        return ::testing::AssertionFailure() << "face " << face << " differs at " << last;
+        return ::testing::AssertionFailure()
+               << "face " << face << ": " << best << " pixels differ (shown | drawn):\n" << report;
     }
 
     void click(int x, int y, unsigned button = 1) {

@@ -39,7 +39,7 @@ std::map<unsigned long, char> palette_by_colour() {
     std::map<unsigned long, char> out;
     for (int i = 1; i <= 20; ++i) {
         const std::string line = dorvel_master_xpm[i];
-        const std::string hex = line.substr(line.find('#') + 1);  // RRRRGGGGBBBB
+        const std::string hex = line.substr(line.rfind('#') + 1);  // RRRRGGGGBBBB
         unsigned long rgb = 0;
         for (int comp = 0; comp < 3; ++comp)
             rgb = rgb << 8 | std::stoul(hex.substr(static_cast<size_t>(comp) * 4, 2), nullptr, 16);
