@@ -8,8 +8,10 @@
 // filler. Glyphs are drawn from two readable sources: digits from the
 // segments they light (`digit_segments`), letters from 5 x 7 pictures
 // (`letter_art`). Both go through one renderer (`render_figure`), which shows
-// every segment of the figure's frame, lit ("O") or unlit ("+"), and its
-// joint pixels in the corner colour.
+// every segment of the figure's frame, lit ("O") or unlit ("+"); a lit
+// stroke runs through its joints in the corner colour, while unlit joints
+// stay background, so the unlit segments are separate faint dashes that do
+// not crowd the lit figure.
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -155,7 +157,7 @@ constexpr std::array<std::array<const char*, 7>, 26> letter_art{{
 
 // Draws a figure at (x, y): `lit` says per pixel whether it is lit. A pixel of
 // a frame segment shows "O" lit and "+" unlit; a joint shows `joint` lit and
-// "+" unlit; a pixel inside the frame shows "O" lit and "." unlit.
+// "." unlit; a pixel inside the frame shows "O" lit and "." unlit.
 template <size_t Rows>
 void render_figure(Image& img, int x, int y, const std::array<const char*, Rows>& frame,
                    const std::vector<std::string>& lit, char joint) {
@@ -164,7 +166,7 @@ void render_figure(Image& img, int x, int y, const std::array<const char*, Rows>
             const char part = frame[r][c];
             const bool on = lit[r][c] == 'O';
             char out = on ? 'O' : '.';
-            if (part == '#') out = on ? joint : '+';
+            if (part == '#') out = on ? joint : '.';
             else if (part != '.') out = on ? 'O' : '+';
             img.set(x + static_cast<int>(c), y + static_cast<int>(r), out);
         }

@@ -168,14 +168,14 @@ TEST(MasterImage, FillerAndFaceStoreAreAsLaidOut) {
 }
 
 // The time box shows unlit figures exactly where the time is drawn: its
-// non-background pixels are the "+" of six big eights and two colons, at the
-// cells' places.
+// non-background pixels are the "+" segments of six big eights and two colons
+// at the places of the time cells.
 TEST(MasterImage, DigitalFaceShowsUnlitEightsUnderTheTimeCells) {
     std::vector<std::string> expected(16, std::string(54, '.'));
     auto stamp = [&](int src_x, int w, int dst_x) {
         for (int r = 0; r < 13; ++r)
             for (int c = 0; c < w; ++c)
-                if (image().at(src_x + c, 84 + r) != '.') expected[6 + r - 5][64 + dst_x + c - 69] = '+';
+                if (image().at(src_x + c, 84 + r) == 'O') expected[6 + r - 5][64 + dst_x + c - 69] = '+';
     };
     for (int x : {6, 13, 24, 31, 42, 49}) stamp(1 + 7 * 8, 8, x);
     for (int x : {20, 38}) stamp(71, 5, x);
