@@ -43,8 +43,8 @@ DateNames dutch_names() {
     return n;
 }
 
-// Zombie children of `parent`, from /proc.
-int zombies_of(pid_t parent) {
+// Children of `parent`, from /proc: all of them, or only the zombies.
+int children_of(pid_t parent, bool zombies_only = false) {
     int n = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
@@ -55,8 +55,8 @@ int zombies_of(pid_t parent) {
         if (close == std::string::npos) continue;
         char state = 0;
         int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && state == 'Z' &&
-            ppid == parent)
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == parent && (!zombies_only || state == 'Z'))
             ++n;
     }
     return n;
@@ -64,6 +64,9 @@ int zombies_of(pid_t parent) {
 
 class DorvelOnDock : public ::testing::Test {
 protected:
+    explicit DorvelOnDock(testx::PrivateServer::Wm wm = testx::PrivateServer::Wm::openbox)
+        : server(wm), docked(wm != testx::PrivateServer::Wm::none) {}
+
     void SetUp() override {
         ASSERT_TRUE(server.ok());
         dpy = server.connect();
@@ -118,6 +121,9 @@ protected:
         });
         ASSERT_TRUE(ev) << "no dock window appeared";
         XSelectInput(d, root, NoEventMask);
+        // With no window manager to dock the icon window, the main window
+        // itself shows the clock and takes the clicks.
+        if (!docked) icon = win;
         XShapeSelectInput(d, icon, ShapeNotifyMask);
         damage = XDamageCreate(d, icon, XDamageReportNonEmpty);
         wait_drawn();
@@ -149,7 +155,7 @@ protected:
         wait_drawn();
     }
 
-    // The icon window as pixel characters, with the seconds of the clock
+    // The window showing the clock as pixel characters, with the seconds of the clock
     // before and after the read.
     struct Shot {
         MemoryImage pixels;
@@ -204,18 +210,26 @@ protected:
                << "face " << face << ": " << best << " pixels differ (shown | drawn):\n" << report;
     }
 
-    void click(int x, int y, unsigned button = 1) {
+    // Presses `button` at (x, y) of the icon window and releases it at
+    // (rx, ry), through XTest.
+    void drag(int x, int y, int rx, int ry, unsigned button) {
         Display* d = dpy.get();
-        int rx = 0, ry = 0;
-        Window child;
-        XTranslateCoordinates(d, icon, DefaultRootWindow(d), x, y, &rx, &ry, &child);
-        XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
+        auto move = [&](int wx, int wy) {
+            int root_x = 0, root_y = 0;
+            Window child;
+            XTranslateCoordinates(d, icon, DefaultRootWindow(d), wx, wy, &root_x, &root_y, &child);
+            XTestFakeMotionEvent(d, -1, root_x, root_y, CurrentTime);
+        };
+        move(x, y);
         XTestFakeButtonEvent(d, button, True, CurrentTime);
+        move(rx, ry);
         XTestFakeButtonEvent(d, button, False, CurrentTime);
         XSync(d, False);
     }
+    void click(int x, int y, unsigned button = 1) { drag(x, y, x, y, button); }
 
-    testx::PrivateServer server{testx::PrivateServer::Wm::openbox};
+    testx::PrivateServer server;
+    const bool docked;
     testx::DisplayPtr dpy;
     testx::TempDir home;
     testx::TempDir x11root;
@@ -268,13 +282,52 @@ TEST_F(DorvelOnDock, ButtonOneOnTheClockStartsTheLeftCommand) {
     click(30, 20, 1);
     EXPECT_TRUE(testx::wait_until([&] { return std::filesystem::exists(marker); }));
     EXPECT_FALSE(std::filesystem::exists(marker + ".right"));
-    EXPECT_TRUE(testx::wait_until([&] { return zombies_of(pid) == 0; }));
+    EXPECT_TRUE(testx::wait_until([&] { return children_of(pid, true) == 0; }));
     // A click on the date area with button 1 starts nothing, and the face
     // still answers it.
     std::filesystem::remove(marker);
     click(30, 54, 1);
     wait_shape_change();
     EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// Only a release in the region of the press acts; button 3 starts "right",
+// buttons 4 and 5 nothing, and points between or beside the regions nothing.
+TEST_F(DorvelOnDock, ReleaseActsOnlyInThePressedRegion) {
+    home.write(".dorvelrc",
+               "left: touch " + (home / "left") + "\nright: touch " + (home / "right") + "\n");
+    launch();
+    drag(30, 20, 30, 54, 1);  // clock to date
+    drag(30, 54, 30, 20, 1);  // date to clock
+    click(30, 47, 1);         // between the regions
+    click(4, 20, 1);          // the box edges beside them
+    click(59, 54, 1);
+    click(30, 20, 4);
+    click(30, 20, 5);
+    click(30, 20, 3);
+    // Events are handled in order: once "right" started, all the others were
+    // seen, and once the clock has no child left, every command started ran.
+    EXPECT_TRUE(testx::wait_until([&] { return std::filesystem::exists(home / "right"); }));
+    EXPECT_TRUE(testx::wait_until([&] { return children_of(pid) == 0; }));
+    EXPECT_FALSE(std::filesystem::exists(home / "left"));
+    wait_drawn();
+    EXPECT_TRUE(shows(shoot(), 0));  // the face never switched
+}
+
+// openbox keeps button 2 on docked windows for itself (it moves them), so
+// the middle button is tried on a server without a window manager, where the
+// main window shows the clock.
+class DorvelUndocked : public DorvelOnDock {
+protected:
+    DorvelUndocked() : DorvelOnDock(testx::PrivateServer::Wm::none) {}
+};
+
+TEST_F(DorvelUndocked, ButtonTwoStartsTheMiddleCommand) {
+    home.write(".dorvelrc", "middle: touch " + (home / "middle") + "\n");
+    launch({"-digital"});
+    EXPECT_TRUE(shows(shoot(), 1));
+    click(30, 20, 2);
+    EXPECT_TRUE(testx::wait_until([&] { return std::filesystem::exists(home / "middle"); }));
 }
 
 TEST_F(DorvelOnDock, DestroyingTheMainWindowEndsWithStatusZero) {
