@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
         most_children = std::max(most_children, all);
     }
     const std::optional<long long> cpu_end = cpu_ticks(pid);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int zombies = 0, all = 0;
     children(pid, zombies, all);
 

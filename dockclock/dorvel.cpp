@@ -60,8 +60,8 @@ XErrorHandler default_error_handler = nullptr;
 bool window_gone = false;
 
 int on_x_error(Display* dpy, XErrorEvent* error) {
-    const bool own = error->resourceid != None &&
-                     (error->resourceid == win || error->resourceid == iconwin);
+    const bool own =
+        error->resourceid != None && (error->resourceid == win || error->resourceid == iconwin);
     if (own && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
         window_gone = true;
         return 0;
@@ -79,10 +79,17 @@ void set_mask(MaskOffset offset) { setMaskXY(offset.x, offset.y); }
 void start_command(unsigned button) {
     const char* command = nullptr;
     switch (button) {
-        case Button1: command = left_action; break;
-        case Button2: command = middle_action; break;
-        case Button3: command = right_action; break;
-        default: break;
+        case Button1:
+            command = left_action;
+            break;
+        case Button2:
+            command = middle_action;
+            break;
+        case Button3:
+            command = right_action;
+            break;
+        default:
+            break;
     }
     if (command) execCommand(command);
 }

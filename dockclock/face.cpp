@@ -45,8 +45,8 @@ constexpr int kStoreY = 98;
 int glyph_index(char c, char first) { return static_cast<signed char>(c) - first; }
 
 void big_digit(ImageCopier& image, char c, int dx, int dy) {
-    image.copy(kBigDigitStep * glyph_index(c, '0') + 1, kBigDigitY, kBigDigitWidth, kBigHeight,
-               dx, dy);
+    image.copy(kBigDigitStep * glyph_index(c, '0') + 1, kBigDigitY, kBigDigitWidth, kBigHeight, dx,
+               dy);
 }
 
 void small_digit(ImageCopier& image, char c, int dx, int dy) {
@@ -97,13 +97,17 @@ void walk_hand(ImageCopier& image, int ex, int ey, Ramp ramp) {
             ramp_pixel(image, ramp, 0, px, py);
             ramp_pixel(image, ramp, 12 - shade, px + qx, py + qy);
         }
-        if (x_major) x += sx;
-        else y += sy;
+        if (x_major)
+            x += sx;
+        else
+            y += sy;
         err -= minor;
         if (err < 0) {
             err += major;
-            if (x_major) y += sy;
-            else x += sx;
+            if (x_major)
+                y += sy;
+            else
+                x += sx;
         }
     }
 }
@@ -180,8 +184,10 @@ MaskOffset prepare_faces(ImageCopier& image, int digital) {
 }
 
 void draw_face(ImageCopier& image, int digital, const DateNames& names, const std::tm& now) {
-    if (digital) DrawTime(image, now.tm_hour, now.tm_min, now.tm_sec);
-    else DrawWijzer(image, now.tm_hour, now.tm_min, now.tm_sec);
+    if (digital)
+        DrawTime(image, now.tm_hour, now.tm_min, now.tm_sec);
+    else
+        DrawWijzer(image, now.tm_hour, now.tm_min, now.tm_sec);
     DrawDate(image, names, now.tm_wday, now.tm_mday, now.tm_mon);
 }
 

@@ -39,8 +39,10 @@ ScanResult scan_options(int argc, char* const argv[], int& digital) {
         if (arg[0] != '-') continue;
         switch (arg[1]) {
             case 'd':
-                if (std::strcmp(arg, "-digital") == 0) digital = 1;
-                else if (std::strcmp(arg, "-display") != 0) return ScanResult::usage_fail;
+                if (std::strcmp(arg, "-digital") == 0)
+                    digital = 1;
+                else if (std::strcmp(arg, "-display") != 0)
+                    return ScanResult::usage_fail;
                 break;
             case 'v':
                 return ScanResult::version;

@@ -97,6 +97,7 @@ void bevel_box(Image& img, int x0, int y0, int x1, int y1) {
 // ("a" top, "b" upper right, "c" lower right, "d" bottom, "e" lower left,
 // "f" upper left, "g" middle), "#" a joint where segments meet, "." the
 // inside of the figure.
+// clang-format off
 constexpr std::array<const char*, 7> kSmallFrame{
     "#aaa#",
     "f...b",
@@ -117,6 +118,7 @@ constexpr std::array<const char*, 9> kBigFrame{
     "e....c",
     "#dddd#",
 };
+// clang-format on
 
 // The segments each digit lights.
 constexpr std::array<const char*, 10> digit_segments{
@@ -166,8 +168,10 @@ void render_figure(Image& img, int x, int y, const std::array<const char*, Rows>
             const char part = frame[r][c];
             const bool on = lit[r][c] == 'O';
             char out = on ? 'O' : '.';
-            if (part == '#') out = on ? joint : '.';
-            else if (part != '.') out = on ? 'O' : '+';
+            if (part == '#')
+                out = on ? joint : '.';
+            else if (part != '.')
+                out = on ? 'O' : '+';
             img.set(x + static_cast<int>(c), y + static_cast<int>(r), out);
         }
     }
@@ -184,7 +188,9 @@ std::vector<std::string> digit_picture(const std::array<const char*, Rows>& fram
         if (r < 0 || r >= height || c < 0 || c >= width) return '.';
         return frame[r][c];
     };
-    auto segment_on = [&](char p) { return p != '.' && p != '#' && segments.find(p) != segments.npos; };
+    auto segment_on = [&](char p) {
+        return p != '.' && p != '#' && segments.find(p) != segments.npos;
+    };
     std::vector<std::string> lit(Rows, std::string(width, '.'));
     for (int r = 0; r < height; ++r) {
         for (int c = 0; c < width; ++c) {
@@ -225,8 +231,18 @@ struct HourMark {
     int x, y, size;
 };
 constexpr std::array<HourMark, 12> kHourMarks{{
-    {30, 6, 3}, {42, 8, 2}, {51, 14, 2}, {53, 23, 3}, {51, 33, 2}, {42, 39, 2},
-    {30, 40, 3}, {19, 39, 2}, {11, 33, 2}, {7, 23, 3}, {11, 14, 2}, {19, 8, 2},
+    {30, 6, 3},
+    {42, 8, 2},
+    {51, 14, 2},
+    {53, 23, 3},
+    {51, 33, 2},
+    {42, 39, 2},
+    {30, 40, 3},
+    {19, 39, 2},
+    {11, 33, 2},
+    {7, 23, 3},
+    {11, 14, 2},
+    {19, 8, 2},
 }};
 
 // The two date boxes, common to both faces, at face offset `ox`.
@@ -238,7 +254,8 @@ void date_boxes(Image& img, int ox) {
 void analog_face(Image& img) {
     bevel_box(img, 4, 4, 59, 45);
     for (const HourMark& m : kHourMarks) img.fill(m.x + 1, m.y + 1, m.size, m.size, '+');
-    for (const HourMark& m : kHourMarks) img.fill(m.x, m.y, m.size, m.size, m.size == 3 ? 'O' : '@');
+    for (const HourMark& m : kHourMarks)
+        img.fill(m.x, m.y, m.size, m.size, m.size == 3 ? 'O' : '@');
     date_boxes(img, 0);
 }
 
@@ -257,7 +274,8 @@ void digital_face(Image& img) {
 // Rows 64..72: small digits, dash, a small colon and slash, and the ramps.
 void small_strip(Image& img) {
     img.fill(0, 64, kWidth, 9, '.');
-    for (int d = 0; d < 10; ++d) small_glyph(img, 6 * d, 64, digit_picture(kSmallFrame, digit_segments[d]));
+    for (int d = 0; d < 10; ++d)
+        small_glyph(img, 6 * d, 64, digit_picture(kSmallFrame, digit_segments[d]));
     img.fill(62, 68, 3, 1, 'O');  // the dash, in the 4 x 9 cell at (61, 64)
     // Small colon and slash (not read by the clock).
     img.fill(68, 66, 1, 2, 'O');
@@ -282,7 +300,8 @@ void letter_strip(Image& img) {
 
 void big_strip(Image& img) {
     img.fill(0, 84, 77, 13, '.');
-    for (int d = 0; d < 10; ++d) big_glyph(img, 7 * d + 1, 84, digit_picture(kBigFrame, digit_segments[d]));
+    for (int d = 0; d < 10; ++d)
+        big_glyph(img, 7 * d + 1, 84, digit_picture(kBigFrame, digit_segments[d]));
     big_colon(img, 71, 84, 'O');
 }
 
@@ -306,7 +325,8 @@ bool write_source(const Image& img, const char* path) {
            "#include \"master_image.h\"\n\n"
            "const char* const dorvel_master_xpm[dorvel_master_lines] = {\n";
     out << "    \"" << kWidth << ' ' << kHeight << ' ' << kPalette.size() << " 1\",\n";
-    for (const PaletteEntry& e : kPalette) out << "    \"" << e.pixel << "\\tc " << e.colour << "\",\n";
+    for (const PaletteEntry& e : kPalette)
+        out << "    \"" << e.pixel << "\\tc " << e.colour << "\",\n";
     for (int y = 0; y < kHeight; ++y) out << "    \"" << img.row(y) << "\",\n";
     out << "};\n\n";
     // The shape: one bit per pixel of columns 0..127, rows 0..63, least

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xatom.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/shape.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -55,8 +55,8 @@ int children_of(pid_t parent, bool zombies_only = false) {
         if (close == std::string::npos) continue;
         char state = 0;
         int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-            ppid == parent && (!zombies_only || state == 'Z'))
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
+            (!zombies_only || state == 'Z'))
             ++n;
     }
     return n;
@@ -207,7 +207,8 @@ protected:
             }
         }
         return ::testing::AssertionFailure()
-               << "face " << face << ": " << best << " pixels differ (shown | drawn):\n" << report;
+               << "face " << face << ": " << best << " pixels differ (shown | drawn):\n"
+               << report;
     }
 
     // Presses `button` at (x, y) of the icon window and releases it at
@@ -247,13 +248,12 @@ TEST_F(DorvelOnDock, ShowsTheAnalogFaceThenSwitchesOnAClickOnTheDate) {
     click(40, 54);
     wait_shape_change();
     EXPECT_TRUE(shows(shoot(), 1));
-    EXPECT_EQ(dorvel_test::read_date(shoot().pixels).substr(0, 2),
-              [] {
-                  std::time_t t = std::time(nullptr);
-                  std::tm now{};
-                  gmtime_r(&t, &now);
-                  return std::string(dutch_names().day_of_week[now.tm_wday]);
-              }());
+    EXPECT_EQ(dorvel_test::read_date(shoot().pixels).substr(0, 2), [] {
+        std::time_t t = std::time(nullptr);
+        std::tm now{};
+        gmtime_r(&t, &now);
+        return std::string(dutch_names().day_of_week[now.tm_wday]);
+    }());
     click(10, 54);
     wait_shape_change();
     EXPECT_TRUE(shows(shoot(), 0));

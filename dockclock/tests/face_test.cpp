@@ -1,11 +1,12 @@
 // The drawing of the faces on an in-memory master image that copies by the
 // X server's rule: the time and date glyphs at their places, characters
 // without a glyph, the hands and their shading, and the face switch.
+#include "face.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "face.h"
 #include "memory_image.h"
 
 namespace {
@@ -30,8 +31,10 @@ TEST_F(FaceTest, DrawTimeShowsTheTimeInTheTimeBox) {
         int h, m, s;
         const char* shown;
     };
-    const Case cases[] = {{9, 5, 7, "09:05:07"}, {23, 59, 59, "23:59:59"},
-                          {0, 0, 0, "00:00:00"}, {13, 0, 60, "13:00:60"}};
+    const Case cases[] = {{9, 5, 7, "09:05:07"},
+                          {23, 59, 59, "23:59:59"},
+                          {0, 0, 0, "00:00:00"},
+                          {13, 0, 60, "13:00:60"}};
     start(1);
     const MemoryImage before = img;
     for (const Case& c : cases) {
@@ -84,11 +87,11 @@ TEST_F(FaceTest, CharactersWithoutGlyphCopyOnlyWhatLiesInsideTheImage) {
     const MemoryImage before = img;
 
     DateNames odd = names;
-    std::snprintf(odd.day_of_week[2], 3, "tu");    // lower case: far right, outside
+    std::snprintf(odd.day_of_week[2], 3, "tu");       // lower case: far right, outside
     std::snprintf(odd.mon_of_year[10], 4, "N[\xe9");  // "[" half inside, a high byte to the left
     DrawDate(img, odd, 2, 5, 10);
 
-    EXPECT_EQ(img.area(5, 49, 12, 9), before.area(5, 49, 12, 9));  // weekday cells unchanged
+    EXPECT_EQ(img.area(5, 49, 12, 9), before.area(5, 49, 12, 9));     // weekday cells unchanged
     EXPECT_EQ(img.area(39, 49, 6, 9), clean.area(6 * 13, 74, 6, 9));  // N
     // "[" is the cell at x 156: its four columns inside the image (".")
     // arrive, the two beyond the image's edge leave the "O" of "W" standing.
@@ -161,8 +164,8 @@ TEST_F(FaceTest, HandsReachTheirEndPoints) {
         int end_x, end_y;    // the end point, never drawn
     };
     const Case cases[] = {
-        {"hour 6", 6, 0, 0, 31, 34, 31, 35},  // hour hand (0, 11)
-        {"hour 9", 9, 0, 0, 17, 24, 16, 24},   // hour hand (-15, 0)
+        {"hour 6", 6, 0, 0, 31, 34, 31, 35},       // hour hand (0, 11)
+        {"hour 9", 9, 0, 0, 17, 24, 16, 24},       // hour hand (-15, 0)
         {"minute 15", 0, 15, 30, 54, 24, 55, 24},  // minute hand (24, 0)
         {"minute 45", 0, 45, 0, 8, 24, 7, 24},     // minute hand (-24, 0)
         {"minute 30", 0, 30, 15, 31, 41, 31, 42},  // minute hand (0, 18)

@@ -24,8 +24,9 @@ const MemoryImage& image() {
     for (int r = y; r < y + h; ++r)
         for (int col = x; col < x + w; ++col)
             if (image().at(col, r) != c)
-                return ::testing::AssertionFailure() << "pixel (" << col << "," << r << ") is '"
-                                                     << image().at(col, r) << "', not '" << c << "'";
+                return ::testing::AssertionFailure()
+                       << "pixel (" << col << "," << r << ") is '" << image().at(col, r)
+                       << "', not '" << c << "'";
     return ::testing::AssertionSuccess();
 }
 
@@ -96,10 +97,13 @@ TEST(MasterImage, DialHasTwelveHourMarksWithShadows) {
             for (int c = 0; c <= m.size; ++c) {
                 const bool in_mark = r < m.size && c < m.size;
                 const bool in_shadow = r >= 1 && c >= 1;
-                if (in_mark) expected[m.y + r - 5][m.x + c - 5] = m.size == 3 ? 'O' : '@';
-                else if (in_shadow) expected[m.y + r - 5][m.x + c - 5] = '+';
+                if (in_mark)
+                    expected[m.y + r - 5][m.x + c - 5] = m.size == 3 ? 'O' : '@';
+                else if (in_shadow)
+                    expected[m.y + r - 5][m.x + c - 5] = '+';
             }
-    for (int r = 0; r < 40; ++r) EXPECT_EQ(image().area(5, 5 + r, 54, 1), expected[r]) << "row " << 5 + r;
+    for (int r = 0; r < 40; ++r)
+        EXPECT_EQ(image().area(5, 5 + r, 54, 1), expected[r]) << "row " << 5 + r;
 }
 
 // Cells of the glyph strips: blank margins, a figure of lit "O", unlit "+"
@@ -175,11 +179,13 @@ TEST(MasterImage, DigitalFaceShowsUnlitEightsUnderTheTimeCells) {
     auto stamp = [&](int src_x, int w, int dst_x) {
         for (int r = 0; r < 13; ++r)
             for (int c = 0; c < w; ++c)
-                if (image().at(src_x + c, 84 + r) == 'O') expected[6 + r - 5][64 + dst_x + c - 69] = '+';
+                if (image().at(src_x + c, 84 + r) == 'O')
+                    expected[6 + r - 5][64 + dst_x + c - 69] = '+';
     };
     for (int x : {6, 13, 24, 31, 42, 49}) stamp(1 + 7 * 8, 8, x);
     for (int x : {20, 38}) stamp(71, 5, x);
-    for (int r = 0; r < 16; ++r) EXPECT_EQ(image().area(69, 5 + r, 54, 1), expected[r]) << "row " << 5 + r;
+    for (int r = 0; r < 16; ++r)
+        EXPECT_EQ(image().area(69, 5 + r, 54, 1), expected[r]) << "row " << 5 + r;
 }
 
 // A shape bit is 1 exactly where the image's pixel is not blank.

@@ -1,13 +1,14 @@
 // Start-up of the clock without a display: the program name, the option scan
 // with its exit statuses and texts (the real binary), and the language file
 // read in pieces through the X11 path mapping.
+#include "startup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "startup.h"
 #include "xserver.h"
 
 namespace {
