@@ -88,6 +88,16 @@ Window find_icon(Display* d, Window w, const std::string& name) {
     return found;
 }
 
+// Windows may go while the tree is walked (openbox makes and drops its own);
+// a request on one that is gone just finds nothing.
+int ignore_gone_windows(Display*, XErrorEvent* error) {
+    if (error->error_code != BadWindow) {
+        std::fprintf(stderr, "dorvel_idle: X error %d\n", error->error_code);
+        std::exit(1);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +116,7 @@ int main(int argc, char** argv) {
     const std::string binary = DORVEL_BINARY;
     const pid_t pid = testx::spawn({binary}, {"DISPLAY=" + server.name(), "HOME=" + home.path()});
     testx::DisplayPtr dpy = server.connect();
+    XSetErrorHandler(ignore_gone_windows);
 
     // Wait for the dock (a start-up condition, outside the measured time).
     Window icon = None;
