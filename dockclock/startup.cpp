@@ -22,7 +22,11 @@ bool read_entry(std::FILE* f, char (&entry)[N]) {
     constexpr size_t max = N;  // a piece holds one character more than the entry
     char piece[max + 1];
     if (!std::fgets(piece, static_cast<int>(sizeof piece), f)) return false;
-    std::strncpy(entry, piece, N - 1);
+    // strncpy's semantics, spelled out: the compiler warns on the intended
+    // cut of a longer piece.
+    const size_t len = strnlen(piece, N - 1);
+    std::memcpy(entry, piece, len);
+    std::memset(entry + len, 0, N - 1 - len);
     return true;
 }
 
