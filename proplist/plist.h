@@ -94,10 +94,7 @@ public:
 
     // Entries of a dictionary in stored order; empty for a non-dictionary.
     // The snapshot shares keys and values with the dictionary.
-    struct Entry {
-        Value key;
-        Value value;
-    };
+    struct Entry;  // { Value key; Value value; }, defined below the class
     std::vector<Entry> entries() const;
 
     // File name recorded with the tree (set by `read_file`); empty if none.
@@ -114,6 +111,12 @@ private:
     explicit Value(Node* adopted) noexcept : node_(adopted) {}
     Node* node_ = nullptr;
     friend struct Access;  // internal
+};
+
+// One dictionary entry of `Value::entries`.
+struct Value::Entry {
+    Value key;
+    Value value;
 };
 
 // Deep equality: same kind; strings under `cmp`; data byte for byte; arrays
