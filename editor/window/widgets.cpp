@@ -7,7 +7,8 @@
 // and the grid and the snap keep their old bounds), and the range's fill
 // level, restricted and not drawn, keeps the user's reach at the old
 // upper − one step. An untouched slider starts from the stored value clamped
-// into lower … the type's Max (upper when the type has no range) and snapped.
+// into lower … the type's Max (upper when the type has no range) and snapped;
+// see number_start.
 #include "window/widgets.h"
 
 #include <algorithm>
@@ -130,24 +131,33 @@ plist::Value stringlist_read(const model::value_type& type, GtkWidget* widget) {
 
 // ---- Number: a horizontal slider ----
 
+// Where an untouched slider starts, before the snap: the stored value
+// clamped into lower … Max with a range (the older toolkit let it stand one
+// step above Max), into lower … upper without one (256 stays 256). A range
+// narrower than one step, as a definition without range keys gives
+// (Min = Max = 1), keeps its one step above lower.
+double number_start(const model::value_type& type, const model::slider_setup& s) {
+    double top = s.upper;
+    if (type.range()) top = std::max(single(s.upper - s.page_size), single(s.lower + s.step));
+    return std::max(s.lower, std::min(s.value, top));
+}
+
 GtkWidget* number_make(const model::value_type& type, const plist::Value& value) {
     model::slider_setup s = model::number_slider_setup(type, value);
-    // Where an untouched slider may stand: up to Max with a range, up to
-    // upper without one (256 for values up to 256, as before).
-    double top = type.range() ? single(s.upper - s.page_size) : s.upper;
-    double start = std::max(s.lower, std::min(s.value, top));
-
     GtkAdjustment* adj =
-        gtk_adjustment_new(start, s.lower, s.upper, s.step, s.page_increment, 0.0);
+        gtk_adjustment_new(s.lower, s.lower, s.upper, s.step, s.page_increment, 0.0);
     g_signal_connect(adj, "value-changed", G_CALLBACK(number_snap_to_step), nullptr);
     GtkWidget* scale = gtk_scale_new(GTK_ORIENTATION_HORIZONTAL, adj);
-    gtk_adjustment_set_value(adj, start);
-    number_snap_to_step(adj, nullptr);  // set_value is silent when nothing changed
 
     // The user reaches lower … upper − one step, as with the older toolkit.
+    // (The range's own set_value obeys this limit too; the adjustment's
+    // does not, so the start below goes through the adjustment.)
     gtk_range_set_fill_level(GTK_RANGE(scale), s.upper - s.page_size);
     gtk_range_set_restrict_to_fill_level(GTK_RANGE(scale), TRUE);
     gtk_range_set_show_fill_level(GTK_RANGE(scale), FALSE);
+
+    gtk_adjustment_set_value(adj, number_start(type, s));
+    number_snap_to_step(adj, nullptr);  // set_value is silent when nothing changed
 
     gtk_widget_set_size_request(scale, 150, 30);
     gtk_scale_set_digits(GTK_SCALE(scale), s.digits);
