@@ -25,18 +25,22 @@ void report_too_many_groups(session& run, std::string_view key, std::string_view
     run.err << "Too many groups: " << key << " of group " << group << " is not shown\n";
 }
 
+bool odd_order(const plist::Value& meta) {
+    plist::Value order = dict_get(meta, "Order");
+    return order && !order.is_string();
+}
+
 // Reports "Order" values that a hand-edited file holds as something other
 // than a string; they sort as 0.
 void report_odd_orders(editor& ed) {
     for (const auto& g : ed.groups) {
         if (!g->meta.is_dictionary()) {
             ed.run.err << "Group " << group_name(*g) << " is not a dictionary\n";
-        } else if (present(g->meta, "Order") && !dict_get(g->meta, "Order").is_string()) {
+        } else if (odd_order(g->meta)) {
             ed.run.err << "Order of group " << group_name(*g) << " is not a string\n";
         }
         for (const prop_entry& e : g->entries)
-            if (present(e.meta, "Order") && !dict_get(e.meta, "Order").is_string())
-                ed.run.err << "Order of " << e.key.text() << " is not a string\n";
+            if (odd_order(e.meta)) ed.run.err << "Order of " << e.key.text() << " is not a string\n";
     }
 }
 
