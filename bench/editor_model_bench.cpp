@@ -5,14 +5,15 @@
 // files from disk, and save_meta. Prints one line per figure.
 //
 // Usage: editor_model_bench [keys] [groups]
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <unistd.h>
-#include <algorithm>
 
 #include "model/files.h"
 #include "model/model.h"
@@ -62,9 +63,9 @@ domain generate(int keys, int groups, bool described) {
     plist::Value type_dict = plist::Value::dictionary();
     plist::Value align = plist::Value::dictionary();
     align.insert("Type", plist::Value::string("StringList"));
-    align.insert("Strings", plist::Value::array({plist::Value::string("Left"),
-                                                 plist::Value::string("Center"),
-                                                 plist::Value::string("Right")}));
+    align.insert("Strings",
+                 plist::Value::array({plist::Value::string("Left"), plist::Value::string("Center"),
+                                      plist::Value::string("Right")}));
     type_dict.insert("Alignment", align);
     plist::Value ratio = plist::Value::dictionary();
     ratio.insert("Type", plist::Value::string("Number"));
@@ -101,12 +102,14 @@ int main(int argc, char** argv) {
 
     int built = 0, changes = 0;
     double best = 1e9;
-    for (int i = 0; i < 3; ++i) best = std::min(best, time_build(generate(keys, groups, true), built, changes));
+    for (int i = 0; i < 3; ++i)
+        best = std::min(best, time_build(generate(keys, groups, true), built, changes));
     std::printf("build, %d keys in %d groups, described: %.1f ms (%d pages, %d changes)\n", keys,
                 groups, best, built, changes);
 
     best = 1e9;
-    for (int i = 0; i < 3; ++i) best = std::min(best, time_build(generate(keys, groups, false), built, changes));
+    for (int i = 0; i < 3; ++i)
+        best = std::min(best, time_build(generate(keys, groups, false), built, changes));
     std::printf("build, %d keys in %d groups, completed: %.1f ms (%d pages, %d changes)\n", keys,
                 groups, best, built, changes);
 

@@ -62,8 +62,8 @@ prop_group* find_group(editor& ed, const plist::Value& name, const plist::Value&
     if (!group) return nullptr;
     group->name = name.deep_copy();
     if (group->name.is_string()) ed.group_index_.emplace(group->name.text(), group);
-    plist::Value described = groups_dict.is_dictionary() ? groups_dict.get(group->name)
-                                                         : plist::Value();
+    plist::Value described =
+        groups_dict.is_dictionary() ? groups_dict.get(group->name) : plist::Value();
     if (described) {
         group->meta = described;
     } else {
@@ -117,8 +117,7 @@ std::optional<std::string_view> entry_tooltip(const prop_entry& entry) {
     return text;
 }
 
-std::optional<std::string_view> group_meta_string(const prop_group& group,
-                                                  std::string_view key) {
+std::optional<std::string_view> group_meta_string(const prop_group& group, std::string_view key) {
     return dict_get_string(group.meta, key);
 }
 

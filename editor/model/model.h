@@ -55,7 +55,9 @@ inline constexpr int max_groups = 32;
 struct editor {
     editor(session& run_state, std::string_view domain_name, plist::Value defaults_dict,
            plist::Value meta_dict)
-        : run(run_state), domain(domain_name), defaults(std::move(defaults_dict)),
+        : run(run_state),
+          domain(domain_name),
+          defaults(std::move(defaults_dict)),
           meta(std::move(meta_dict)) {}
 
     session& run;  // streams, registry, counters, save flags

@@ -1,6 +1,8 @@
 // The domain's files: the Defaults folder, loading, the metaproperties made in
 // memory, the saves with the first-save ".bak" rule, save_meta's progress line
 // and key order, and the "-builddef" merge.
+#include "model/files.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,7 +10,6 @@
 #include <filesystem>
 
 #include "model/dict.h"
-#include "model/files.h"
 #include "model/merge.h"
 #include "test_support.h"
 
@@ -30,15 +31,16 @@ TEST_F(Files, DefaultsFolder) {
         const char* path;
     };
     const Case cases[] = {
-        {"/r", "/h", "/r/Defaults/Clock"},
-        {"", "/h", "/Defaults/Clock"},
-        {"/r/", "/h", "/r//Defaults/Clock"},
-        {nullptr, "/h", "/h/GNUstep/Defaults/Clock"},
+        {"/r", "/h", "/r/Defaults/Clock"},        {"", "/h", "/Defaults/Clock"},
+        {"/r/", "/h", "/r//Defaults/Clock"},      {nullptr, "/h", "/h/GNUstep/Defaults/Clock"},
         {nullptr, "", "/GNUstep/Defaults/Clock"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        if (c.root) setenv("GNUSTEP_USER_ROOT", c.root, 1); else unsetenv("GNUSTEP_USER_ROOT");
+        if (c.root)
+            setenv("GNUSTEP_USER_ROOT", c.root, 1);
+        else
+            unsetenv("GNUSTEP_USER_ROOT");
         setenv("HOME", c.home, 1);
         EXPECT_EQ(model::user_defaults_path("Clock").value_or("?"), c.path);
     }
@@ -109,8 +111,8 @@ TEST_F(Files, FailedBackupWritesNothing) {
     model::save_outcome first = model::save_first_backup(cap.run, d, saved);
     EXPECT_FALSE(first.written);
     EXPECT_FALSE(first.why.empty());
-    EXPECT_EQ(cap.err.str(), "Backup " + home.path_of("Demo") + " to " + home.path_of("Demo.bak") +
-                                 " failed\n");
+    EXPECT_EQ(cap.err.str(),
+              "Backup " + home.path_of("Demo") + " to " + home.path_of("Demo.bak") + " failed\n");
     EXPECT_EQ(home.read("Demo"), "{a = old;}");
     EXPECT_TRUE(saved);
     EXPECT_TRUE(model::save_first_backup(cap.run, d, saved).written);
