@@ -267,3 +267,29 @@ TEST_F(Files, MergeDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each file has its own first save: saving the metaproperties does not use up
+// the defaults file's ".bak", and the second defaults save leaves it alone.
+TEST_F(Files, EachFileHasItsOwnFirstSave) {
+    home.write("Demo", "{a = 1;}");
+    home.write("Varnicle-Demo", "{Groups = {}; MetaProperties = {};}");
+    plist::Value defaults = model::load_domain("Demo").value;
+    plist::Value meta = model::load_domain("Varnicle-Demo").value;
+    auto ed = model::new_editor(cap.run, "Demo", defaults, meta);
+    ASSERT_EQ(model::build_properties(*ed, defaults, meta), 1);
+    model::save_meta(*ed);
+    EXPECT_TRUE(cap.run.meta_saved);
+    EXPECT_FALSE(cap.run.defaults_saved);
+    EXPECT_FALSE(home.exists("Demo.bak"));
+    defaults.insert("a", plist::Value::string("2"));
+    EXPECT_TRUE(model::save_defaults(*ed).written);
+    EXPECT_EQ(home.read("Demo.bak"), "{a = 1;}");
+    defaults.insert("a", plist::Value::string("3"));
+    EXPECT_TRUE(model::save_defaults(*ed).written);
+    EXPECT_EQ(home.read("Demo.bak"), "{a = 1;}");
+    EXPECT_EQ(home.read("Demo"), plist::file_text(defaults));
+}
+
+}  // namespace
