@@ -25,17 +25,38 @@ void report_too_many_groups(session& run, std::string_view key, std::string_view
     run.err << "Too many groups: " << key << " of group " << group << " is not shown\n";
 }
 
+// The dictionary under `key` of the metaproperties; none after `missing` when
+// it is absent, or after a line naming the file when it is something else.
+plist::Value required_dictionary(session& run, const plist::Value& meta, std::string_view key,
+                                 std::string_view missing) {
+    plist::Value found = dict_get(meta, key);
+    if (!found) {
+        run.err << missing;
+        return {};
+    }
+    if (!found.is_dictionary()) {
+        run.err << file_label(meta, "metaproperties") << ": " << key << " is not a dictionary\n";
+        return {};
+    }
+    return found;
+}
+
+bool odd_order(const plist::Value& meta) {
+    plist::Value order = dict_get(meta, "Order");
+    return order && !order.is_string();
+}
+
 // Reports "Order" values that a hand-edited file holds as something other
 // than a string; they sort as 0.
 void report_odd_orders(editor& ed) {
     for (const auto& g : ed.groups) {
         if (!g->meta.is_dictionary()) {
             ed.run.err << "Group " << group_name(*g) << " is not a dictionary\n";
-        } else if (present(g->meta, "Order") && !dict_get(g->meta, "Order").is_string()) {
+        } else if (odd_order(g->meta)) {
             ed.run.err << "Order of group " << group_name(*g) << " is not a string\n";
         }
         for (const prop_entry& e : g->entries)
-            if (present(e.meta, "Order") && !dict_get(e.meta, "Order").is_string())
+            if (odd_order(e.meta))
                 ed.run.err << "Order of " << e.key.text() << " is not a string\n";
     }
 }
@@ -164,24 +185,12 @@ int build_properties(editor& ed, const plist::Value& defaults, const plist::Valu
         run.err << "Not a dictionary\n";
         return 0;
     }
-    plist::Value meta_props = dict_get(meta, "MetaProperties");
-    if (!meta_props) {
-        run.err << "Unable to find metaproperties dictionary\n";
-        return 0;
-    }
-    if (!meta_props.is_dictionary()) {
-        run.err << file_label(meta, "metaproperties") << ": MetaProperties is not a dictionary\n";
-        return 0;
-    }
-    plist::Value groups = dict_get(meta, "Groups");
-    if (!groups) {
-        run.err << "Unable to find groups dictionary\n";
-        return 0;
-    }
-    if (!groups.is_dictionary()) {
-        run.err << file_label(meta, "metaproperties") << ": Groups is not a dictionary\n";
-        return 0;
-    }
+    plist::Value meta_props = required_dictionary(run, meta, "MetaProperties",
+                                                  "Unable to find metaproperties dictionary\n");
+    if (!meta_props) return 0;
+    plist::Value groups =
+        required_dictionary(run, meta, "Groups", "Unable to find groups dictionary\n");
+    if (!groups) return 0;
     if (plist::Value types = dict_get(meta, "Types")) {
         if (!load_type_definitions(run, types)) {
             run.err << "Type load failure\n";

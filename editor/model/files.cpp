@@ -16,8 +16,10 @@
 namespace model {
 
 std::optional<std::string> defaults_folder() {
-    if (const char* root = std::getenv("GNUSTEP_USER_ROOT")) return std::string(root) + "/Defaults/";
-    if (const char* home = std::getenv("HOME")) return std::string(home) + "/GNUstep" + "/Defaults/";
+    if (const char* root = std::getenv("GNUSTEP_USER_ROOT"))
+        return std::string(root) + "/Defaults/";
+    if (const char* home = std::getenv("HOME"))
+        return std::string(home) + "/GNUstep" + "/Defaults/";
     const passwd* pw = getpwuid(getuid());
     if (!pw || !pw->pw_dir || !*pw->pw_dir) return std::nullopt;
     return std::string(pw->pw_dir) + "/GNUstep" + "/Defaults/";
@@ -29,9 +31,7 @@ std::optional<std::string> user_defaults_path(std::string_view name) {
     return *folder + std::string(name);
 }
 
-std::string meta_domain_name(std::string_view domain) {
-    return "Varnicle-" + std::string(domain);
-}
+std::string meta_domain_name(std::string_view domain) { return "Varnicle-" + std::string(domain); }
 
 load_result load_domain(std::string_view name) {
     load_result r;

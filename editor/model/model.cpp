@@ -23,7 +23,7 @@ void stable_sort_by_order(std::vector<T>& items, MetaOf meta_of) {
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<T> sorted;
-    sorted.reserve(items.capacity());
+    sorted.reserve(items.size());
     for (const auto& k : keys) sorted.push_back(std::move(items[k.second]));
     items = std::move(sorted);
 }
@@ -50,14 +50,20 @@ plist::Value make_group_meta(const plist::Value& name, int order) {
 }
 
 prop_group* find_group(editor& ed, const plist::Value& name, const plist::Value& groups_dict) {
-    for (const auto& g : ed.groups)
-        if (plist::equal(g->name, name)) return g.get();
+    if (name.is_string()) {
+        auto it = ed.group_index_.find(name.text());
+        if (it != ed.group_index_.end()) return it->second;
+    } else {
+        for (const auto& g : ed.groups)
+            if (plist::equal(g->name, name)) return g.get();
+    }
     int before = ed.group_count();
     prop_group* group = editor_add_group(ed);
     if (!group) return nullptr;
     group->name = name.deep_copy();
-    plist::Value described = groups_dict.is_dictionary() ? groups_dict.get(group->name)
-                                                         : plist::Value();
+    if (group->name.is_string()) ed.group_index_.emplace(group->name.text(), group);
+    plist::Value described =
+        groups_dict.is_dictionary() ? groups_dict.get(group->name) : plist::Value();
     if (described) {
         group->meta = described;
     } else {
@@ -68,20 +74,20 @@ prop_group* find_group(editor& ed, const plist::Value& name, const plist::Value&
 }
 
 prop_entry* group_add_entry(prop_group& group, const plist::Value& key) {
-    if (group.entries.size() == group.capacity_) {
-        group.entries.reserve(group.capacity_ + entry_step);
-        group.capacity_ += entry_step;
-    }
+    // The recorded capacity grows in steps of 16, as the group's slots are
+    // counted; the storage itself grows geometrically (emplace_back), so that
+    // adding n entries costs O(n) rather than O(n^2/16) copies.
+    if (group.entries.size() == group.capacity_) group.capacity_ += entry_step;
     group.entries.emplace_back();
     prop_entry& entry = group.entries.back();
     entry.key = key;
     // The first entry of a key is the one found; keys are strings in practice.
-    group.index_.try_emplace(std::string(key.text()), group.entries.size() - 1);
+    group.index_.try_emplace(entry.key.text(), group.entries.size() - 1);
     return &entry;
 }
 
 prop_entry* group_find_entry(prop_group& group, const plist::Value& key) {
-    auto it = group.index_.find(std::string(key.text()));
+    auto it = group.index_.find(key.text());
     if (it == group.index_.end()) return nullptr;
     // Keys are strings, and exact equality of strings is equality of texts.
     return &group.entries[it->second];
@@ -89,10 +95,10 @@ prop_entry* group_find_entry(prop_group& group, const plist::Value& key) {
 
 void sort_entries(prop_group& group) {
     stable_sort_by_order(group.entries, [](const prop_entry& e) { return e.meta; });
-    group.entries.reserve(group.capacity_);
     group.index_.clear();
+    group.index_.reserve(group.entries.size());
     for (std::size_t i = 0; i < group.entries.size(); ++i)
-        group.index_.try_emplace(std::string(group.entries[i].key.text()), i);
+        group.index_.try_emplace(group.entries[i].key.text(), i);
 }
 
 void sort_groups(editor& ed) {
@@ -111,8 +117,7 @@ std::optional<std::string_view> entry_tooltip(const prop_entry& entry) {
     return text;
 }
 
-std::optional<std::string_view> group_meta_string(const prop_group& group,
-                                                  std::string_view key) {
+std::optional<std::string_view> group_meta_string(const prop_group& group, std::string_view key) {
     return dict_get_string(group.meta, key);
 }
 

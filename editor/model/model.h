@@ -32,8 +32,9 @@ struct prop_entry {
     widget_handle widget = nullptr;    // set by the window; nullptr when the row has no widget
 };
 
-// One notebook page. Entries grow by 16 slots at a time; a pointer to an
-// entry stays valid until the next entry is added to the same group.
+// One notebook page. Its slots are counted in steps of 16 (`capacity`); a
+// pointer to an entry stays valid until the next entry is added to the same
+// group or the group is sorted.
 struct prop_group {
     std::vector<prop_entry> entries;  // the first count() are in use (all of them)
     plist::Value name;                // the group's own deep copy of its name
@@ -42,9 +43,10 @@ struct prop_group {
     int count() const { return static_cast<int>(entries.size()); }
     int capacity() const { return static_cast<int>(capacity_); }
 
-    // Maintained by group_add_entry / sort_entries: key text -> index.
+    // Maintained by group_add_entry / sort_entries: key text -> index. The
+    // views point into the entries' own key strings, which the entries hold.
     std::size_t capacity_ = 0;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_map<std::string_view, std::size_t> index_;
 };
 
 inline constexpr int max_groups = 32;
@@ -53,7 +55,9 @@ inline constexpr int max_groups = 32;
 struct editor {
     editor(session& run_state, std::string_view domain_name, plist::Value defaults_dict,
            plist::Value meta_dict)
-        : run(run_state), domain(domain_name), defaults(std::move(defaults_dict)),
+        : run(run_state),
+          domain(domain_name),
+          defaults(std::move(defaults_dict)),
           meta(std::move(meta_dict)) {}
 
     session& run;  // streams, registry, counters, save flags
@@ -63,6 +67,9 @@ struct editor {
     plist::Value meta;      // the domain's metaproperties dictionary
 
     int group_count() const { return static_cast<int>(groups.size()); }
+
+    // Maintained by find_group: group name text -> group.
+    std::unordered_map<std::string_view, prop_group*> group_index_;
 };
 
 // A new editor with no groups, holding both dictionaries (either may be none).

@@ -83,8 +83,9 @@ bool type_registry::register_type(const value_type& record) {
 }
 
 void type_registry::sort_types() {
-    std::stable_sort(records_.begin(), records_.end(),
-                     [](const value_type& a, const value_type& b) { return a.priority < b.priority; });
+    std::stable_sort(
+        records_.begin(), records_.end(),
+        [](const value_type& a, const value_type& b) { return a.priority < b.priority; });
 }
 
 const value_type* type_registry::find_type(std::string_view name) const {
@@ -153,9 +154,9 @@ int parse_boolean(const plist::Value& value) {
 }
 
 bool is_texture_word(std::string_view word) {
-    static constexpr std::string_view words[] = {"solid",      "hgradient",  "vgradient",
-                                                 "dgradient",  "mhgradient", "mvgradient",
-                                                 "tpixmap",    "spixmap",    "compose"};
+    static constexpr std::string_view words[] = {"solid",     "hgradient",  "vgradient",
+                                                 "dgradient", "mhgradient", "mvgradient",
+                                                 "tpixmap",   "spixmap",    "compose"};
     for (std::string_view w : words)
         if (plist::equal_ignore_case(word, w)) return true;
     return false;

@@ -58,14 +58,14 @@ using type_extra = std::variant<std::monostate, string_list, number_range>;
 enum class base_kind : std::uint8_t { boolean, texture, array, string_list, number, string };
 
 struct value_type {
-    std::string name;            // compared exactly
-    std::int32_t priority = 0;   // registry order, lowest first
+    std::string name;           // compared exactly
+    std::int32_t priority = 0;  // registry order, lowest first
     make_widget_fn make_widget = nullptr;
     read_widget_fn read_widget = nullptr;
     accepts_fn accepts = nullptr;
     derive_fn derive = nullptr;  // nullptr: the type cannot be a base
     type_extra extra;
-    plist::Value name_string;    // `name` as a property-list string, set on registration
+    plist::Value name_string;  // `name` as a property-list string, set on registration
     base_kind kind = base_kind::string;
 
     // The typed views of `extra`; nullptr when the record has none of that kind.

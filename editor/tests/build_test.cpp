@@ -13,10 +13,14 @@ using model_test::parse;
 // A blank goes before every upper-case letter but the first character.
 TEST(Completion, NameFromKey) {
     const std::pair<const char*, const char*> cases[] = {
-        {"keyName", "key Name"},       {"WindowPlaceOrigin", "Window Place Origin"},
-        {"ABC", "A B C"},              {"IconPosition2", "Icon Position2"},
-        {"a B", "a  B"},               {"", ""},
-        {"X", "X"},                    {"aB", "a B"},
+        {"keyName", "key Name"},
+        {"WindowPlaceOrigin", "Window Place Origin"},
+        {"ABC", "A B C"},
+        {"IconPosition2", "Icon Position2"},
+        {"a B", "a  B"},
+        {"", ""},
+        {"X", "X"},
+        {"aB", "a B"},
         {"\xc3\x89t\xc3\xa9", "\xc3\x89t\xc3\xa9"},
     };
     for (auto [key, name] : cases) {
@@ -181,7 +185,8 @@ TEST(Build, MessagesAndModel) {
          "{soundLevel = {Default = 3; Group = G; Type = Number;};};}",
          1, "", "", "G (Order 2): Things\n  soundLevel [Number] soundLevel default=3\n"},
         {"value and default share an entry", "{k = 5;}",
-         "{Groups = {}; MetaProperties = {k = {Default = 3; Group = G; Type = Number; Name = K;};};}",
+         "{Groups = {}; MetaProperties = {k = {Default = 3; Group = G; Type = Number; Name = "
+         "K;};};}",
          1, "", "", "G (Order 1): G\n  k [Number] K value=5 default=3\n"},
         {"unknown type of a defaults key", "{k = 5; j = 6;}",
          "{Groups = {}; MetaProperties = {k = {Group = G; Type = Colour;}; "
@@ -203,9 +208,11 @@ TEST(Build, MessagesAndModel) {
          1, "", "Order of group G is not a string\nOrder of k is not a string\n",
          "G (Order -): D\n  j [Number] j value=6\n  k [Number] k value=5\n"},
         {"groups and entries by Order", "{a = 1; b = x; c = yes; d = (solid); e = (1);}",
-         "{Groups = {Late = {Order = 10; Description = L;}; Early = {Order = 2; Description = E;};};"
+         "{Groups = {Late = {Order = 10; Description = L;}; Early = {Order = 2; Description = "
+         "E;};};"
          " MetaProperties = {a = {Group = Late; Order = 5;}; b = {Group = Early; Order = 9;};"
-         " c = {Group = Early; Order = 1;}; d = {Group = Late; Order = 5;}; e = {Group = Late;};};}",
+         " c = {Group = Early; Order = 1;}; d = {Group = Late; Order = 5;}; e = {Group = "
+         "Late;};};}",
          1, "", "",
          "Early (Order 2): E\n  c [Boolean] c value=yes\n  b [String] b value=x\n"
          "Late (Order 10): L\n  e [Array] e value=(1)\n  a [Number] a value=1\n"

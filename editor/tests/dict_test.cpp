@@ -1,8 +1,9 @@
 // Dictionary access: lookups that never insert, number readers that read like
 // atoi/atof, and the numeric "Order" comparison.
+#include "model/dict.h"
+
 #include <gtest/gtest.h>
 
-#include "model/dict.h"
 #include "test_support.h"
 
 namespace {
@@ -31,8 +32,14 @@ TEST(DictAccess, NumberReaders) {
         double as_double;
     };
     const Case cases[] = {
-        {"12abc", 12, 12},  {"1.9", 1, 1.9},       {"-3", -3, -3},   {"  42", 42, 42},
-        {"abc", 0, 0},      {"", 0, 0},            {"2.5e1", 2, 25}, {"+7", 7, 7},
+        {"12abc", 12, 12},
+        {"1.9", 1, 1.9},
+        {"-3", -3, -3},
+        {"  42", 42, 42},
+        {"abc", 0, 0},
+        {"", 0, 0},
+        {"2.5e1", 2, 25},
+        {"+7", 7, 7},
         {"99999999999999", 2147483647, 99999999999999.0},
         {"-99999999999999", -2147483647 - 1, -99999999999999.0},
     };
@@ -75,8 +82,10 @@ TEST(DictAccess, CompareOrder) {
         int expected;
     };
     const Case cases[] = {
-        {"{Order = 10;}", "{Order = 9;}", 1}, {"{Order = \"-1\";}", "{}", -1},
-        {"{}", "{}", 0},                      {"{Order = x;}", "{Order = 0;}", 0},
+        {"{Order = 10;}", "{Order = 9;}", 1},
+        {"{Order = \"-1\";}", "{}", -1},
+        {"{}", "{}", 0},
+        {"{Order = x;}", "{Order = 0;}", 0},
         {"{Order = (1);}", "{Order = 1;}", -1},
     };
     for (const Case& c : cases) {

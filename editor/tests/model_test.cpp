@@ -1,8 +1,9 @@
 // Groups, entries and the editor record: growth by 16, the group lookup that
 // makes a page on first use, the 32-group limit and the numeric, stable sort.
+#include "model/model.h"
+
 #include <gtest/gtest.h>
 
-#include "model/model.h"
 #include "test_support.h"
 
 namespace {
@@ -26,8 +27,7 @@ TEST_F(ModelRecords, EntriesGrowBySixteen) {
     ASSERT_EQ(group.count(), 17);
     for (int i = 0; i < 17; ++i) {
         EXPECT_EQ(group.entries[i].key.text(), "k" + std::to_string(i));
-        EXPECT_EQ(model::group_find_entry(group, name("k" + std::to_string(i))),
-                  &group.entries[i]);
+        EXPECT_EQ(model::group_find_entry(group, name("k" + std::to_string(i))), &group.entries[i]);
     }
     EXPECT_EQ(model::group_find_entry(group, name("K1")), nullptr);
 }
@@ -53,7 +53,8 @@ TEST_F(ModelRecords, FindGroupMakesGroupsOnFirstUse) {
 
 TEST_F(ModelRecords, AtMostThirtyTwoGroups) {
     plist::Value groups = plist::Value::dictionary();
-    for (int i = 0; i < 32; ++i) ASSERT_NE(model::find_group(*ed, name(std::to_string(i)), groups), nullptr);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_NE(model::find_group(*ed, name(std::to_string(i)), groups), nullptr);
     EXPECT_EQ(model::find_group(*ed, name("extra"), groups), nullptr);
     EXPECT_EQ(ed->group_count(), 32);
     EXPECT_NE(model::find_group(*ed, name("5"), groups), nullptr);
@@ -63,10 +64,12 @@ TEST_F(ModelRecords, AtMostThirtyTwoGroups) {
 // the order in which they were made.
 TEST_F(ModelRecords, SortIsNumericAndStable) {
     plist::Value groups = parse(
-        "{G10 = {Order = 10;}; G2 = {Order = 2;}; None = {}; Z = {Order = 0;}; Bad = {Order = x;};}");
+        "{G10 = {Order = 10;}; G2 = {Order = 2;}; None = {}; Z = {Order = 0;}; Bad = {Order = "
+        "x;};}");
     for (const char* g : {"G10", "G2", "None", "Z", "Bad"}) model::find_group(*ed, name(g), groups);
     model::prop_group& grp = *ed->groups[0];
-    const char* metas[] = {"{Order = 3;}", "{}", "{Order = 1;}", "{Order = 3;}", "{Order = -2;}", "{}"};
+    const char* metas[] = {"{Order = 3;}",  "{}", "{Order = 1;}", "{Order = 3;}",
+                           "{Order = -2;}", "{}"};
     int i = 0;
     for (const char* m : metas) {
         model::prop_entry* e = model::group_add_entry(grp, name("e" + std::to_string(i++)));

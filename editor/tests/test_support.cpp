@@ -96,8 +96,8 @@ std::string dump_model(const model::editor& ed) {
     std::ostringstream s;
     for (const auto& g : ed.groups) {
         s << model::group_name(*g) << " (Order "
-          << model::group_meta_string(*g, "Order").value_or("-") << "): "
-          << model::group_meta_string(*g, "Description").value_or("-") << "\n";
+          << model::group_meta_string(*g, "Order").value_or("-")
+          << "): " << model::group_meta_string(*g, "Description").value_or("-") << "\n";
         for (const model::prop_entry& e : g->entries) {
             s << "  " << e.key.text() << " [" << (e.type ? e.type->name : "-") << "] "
               << model::entry_label(e);

@@ -1,11 +1,12 @@
 // Value types: the built-in accepts, the registry's order and its refusals,
 // the derived StringList and Number types, and the Number slider arithmetic.
+#include "model/types.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <sstream>
 
-#include "model/types.h"
 #include "test_support.h"
 
 namespace {
@@ -35,10 +36,10 @@ TEST(Types, ParseBoolean) {
         const char* text;
         int expected;
     };
-    const Case cases[] = {{"y", 1},    {"T", 1},     {"yes", 1},   {"True", 1},  {"TRUE", 1},
-                          {"n", 0},    {"F", 0},     {"no", 0},    {"False", 0}, {"FALSE", 0},
-                          {"1", -1},   {"0", -1},    {"on", -1},   {"yep", -1},  {"", -1},
-                          {"yy", -1},  {"Yes ", -1}};
+    const Case cases[] = {{"y", 1},   {"T", 1},    {"yes", 1}, {"True", 1},  {"TRUE", 1},
+                          {"n", 0},   {"F", 0},    {"no", 0},  {"False", 0}, {"FALSE", 0},
+                          {"1", -1},  {"0", -1},   {"on", -1}, {"yep", -1},  {"", -1},
+                          {"yy", -1}, {"Yes ", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(model::parse_boolean(str(c.text)), c.expected);
@@ -135,7 +136,8 @@ TEST(Registry, DeriveRefusals) {
         {"Array", "Other", "{}", "Base class Array may not be derived\n"},
         {"String", "Other", "{}", "Base class String may not be derived\n"},
         {"StringList", "Other", "{}",
-         "StringList derive Other: No strings list provided\nDerive Other from StringList failed\n"},
+         "StringList derive Other: No strings list provided\nDerive Other from StringList "
+         "failed\n"},
         {"StringList", "Other", "{Strings = one;}",
          "StringList derive Other: syntax error\nDerive Other from StringList failed\n"},
         {"StringList", "Other", "{Strings = (one, (two));}",
@@ -241,8 +243,7 @@ TEST(Types, StringListChoice) {
     EXPECT_EQ(model::stringlist_chosen_index(align, str("center")), 1u);
     EXPECT_EQ(model::stringlist_chosen_index(align, str("Middle")), 0u);
     EXPECT_EQ(model::stringlist_chosen_index(*reg.find_type("OnOff"), str("On")), 1u);
-    EXPECT_EQ(model::stringlist_chosen_index(*reg.find_type("StringList"), str("x")),
-              std::nullopt);
+    EXPECT_EQ(model::stringlist_chosen_index(*reg.find_type("StringList"), str("x")), std::nullopt);
 }
 
 // The adjustment of a Number slider, and what an untouched slider settles on.
@@ -291,8 +292,8 @@ TEST(Types, NumberSlider) {
 }
 
 TEST(Types, NumberDigits) {
-    const std::pair<double, int> cases[] = {{1, 0},     {0.5, 1},   {0.25, 2}, {0.125, 3},
-                                            {0.001, 3}, {0.07, 3},  {2, 0},    {0, 0}};
+    const std::pair<double, int> cases[] = {{1, 0},     {0.5, 1},  {0.25, 2}, {0.125, 3},
+                                            {0.001, 3}, {0.07, 3}, {2, 0},    {0, 0}};
     for (auto [step, digits] : cases) {
         SCOPED_TRACE(step);
         EXPECT_EQ(model::number_digits(step), digits);
