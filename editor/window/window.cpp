@@ -47,6 +47,17 @@ gboolean quit_clicked(GtkButton* button, gpointer data) {
     return on_quit(GTK_WIDGET(button), nullptr, data);
 }
 
+constexpr const char* page_grid_key = "varnicle-page-grid";
+
+// A page's grid stays hidden until its page is first on screen: GTK 3 works
+// out the style and size of every shown widget before the window maps, which
+// for a large domain costs seconds. Every widget exists from the start, so
+// review and save read all of them all the same.
+void show_page_grid(GtkNotebook*, GtkWidget* page, guint, gpointer) {
+    if (auto* grid = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(page), page_grid_key)))
+        gtk_widget_show(grid);
+}
+
 }  // namespace
 
 // ---- Building ----
@@ -55,7 +66,6 @@ GtkWidget* build_group_table(model::prop_group& group) {
     GtkWidget* grid = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(grid), 4);
     gtk_grid_set_column_spacing(GTK_GRID(grid), 2);
-    gtk_widget_show(grid);
 
     int row = 0;
     for (model::prop_entry& entry : group.entries) {
@@ -109,7 +119,11 @@ GtkWidget* build_notebook(model::editor& ed) {
 
         GtkWidget* tab = gtk_label_new(name.c_str());
         gtk_notebook_append_page(GTK_NOTEBOOK(notebook), frame, tab);
+        g_object_set_data(G_OBJECT(frame), page_grid_key, grid);
     }
+    g_signal_connect(notebook, "switch-page", G_CALLBACK(show_page_grid), nullptr);
+    if (GtkWidget* first = gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook), 0))
+        show_page_grid(GTK_NOTEBOOK(notebook), first, 0, nullptr);
     gtk_widget_show(notebook);
     return notebook;
 }

@@ -26,7 +26,8 @@ GtkWidget* build_main_window(model::editor& ed, bool meta_mode);
 GtkWidget* build_notebook(model::editor& ed);
 
 // The grid of one group: one row per entry that has a type (an entry without
-// one takes no row, so no gap shows); sets every entry's `widget`.
+// one takes no row, so no gap shows); sets every entry's `widget`. The rows
+// are shown, the grid itself not: the notebook shows it with its page.
 GtkWidget* build_group_table(model::prop_group& group);
 
 // ---- Handlers (GTK signatures; `data` is the model::editor) ----

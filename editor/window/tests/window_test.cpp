@@ -173,6 +173,16 @@ TEST_F(ProbeWindow, NotebookPages) {
     }
 }
 
+// A page's rows show once their page does; the first page's from the start.
+TEST_F(ProbeWindow, PageRowsShowWithTheirPage) {
+    open(false);
+    EXPECT_TRUE(gtk_widget_get_visible(grid(0)));
+    EXPECT_FALSE(gtk_widget_get_visible(grid(1)));
+    EXPECT_TRUE(gtk_widget_get_visible(widget_at(1, 0)));  // built and shown inside
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook()), 1);
+    EXPECT_TRUE(gtk_widget_get_visible(grid(1)));
+}
+
 // One row per entry of a registered type, in "Order": a right-aligned label
 // ("Name", else the key) and the type's widget with the "Description" as its
 // tooltip unless it is exactly "None". The entry of the unknown type takes
