@@ -46,15 +46,16 @@ void request_close(Display* dpy, Window w) {
 void write_generated(const testx::TempDir& dir, int keys, int groups) {
     std::string defaults = "{\n", metas, group_text;
     const char* types[] = {"Boolean", "WMColour", "Array", "Choice", "Percent", "String", "Number"};
-    const char* values[] = {"Yes", "(solid, \"#102030\")", "(a, b, c)", "Two", "45", "\"some text\"",
-                            "17"};
+    const char* values[] = {"Yes", "(solid, \"#102030\")", "(a, b, c)", "Two",
+                            "45",  "\"some text\"",        "17"};
     for (int i = 0; i < keys; ++i) {
         int t = i % 7;
         std::string key = "Key" + std::to_string(i);
         defaults += "    " + key + " = " + values[t] + ";\n";
         metas += "        " + key + " = {Name = \"Setting " + std::to_string(i) + "\"; Group = G" +
-                 std::to_string(i % groups) + "; Order = " + std::to_string(i) + "; Type = " +
-                 types[t] + "; Description = \"Tooltip of " + key + "\"; Help = None;};\n";
+                 std::to_string(i % groups) + "; Order = " + std::to_string(i) +
+                 "; Type = " + types[t] + "; Description = \"Tooltip of " + key +
+                 "\"; Help = None;};\n";
     }
     for (int g = 0; g < groups; ++g)
         group_text += "        G" + std::to_string(g) + " = {Description = \"Group " +
@@ -64,8 +65,8 @@ void write_generated(const testx::TempDir& dir, int keys, int groups) {
               "{\n    Types = {\n"
               "        Choice = {Type = StringList; Strings = (One, Two, Three);};\n"
               "        Percent = {Type = Number; Min = 0; Max = 100; Step = 5;};\n    };\n"
-              "    Groups = {\n" + group_text + "    };\n    MetaProperties = {\n" + metas +
-              "    };\n}\n");
+              "    Groups = {\n" +
+                  group_text + "    };\n    MetaProperties = {\n" + metas + "    };\n}\n");
 }
 
 // Seconds from spawn to MapNotify of one run; negative on failure.
@@ -86,7 +87,9 @@ double one_run(const testx::PrivateServer& server, const std::string& domain,
                               "HOME=" + dir.path(), "NO_AT_BRIDGE=1"});
     auto mapped = testx::wait_for_event(
         dpy.get(),
-        [&](const XEvent& e) { return e.type == MapNotify && title_of(dpy.get(), e.xmap.window) == title; },
+        [&](const XEvent& e) {
+            return e.type == MapNotify && title_of(dpy.get(), e.xmap.window) == title;
+        },
         std::chrono::seconds(30));
     auto end = std::chrono::steady_clock::now();
     if (!mapped) return -1;

@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -51,8 +52,10 @@ Window find_window(Display* dpy, Window parent, const std::string& title, int de
         XWindowAttributes attrs;
         if (!XGetWindowAttributes(dpy, children[i], &attrs) || attrs.map_state != IsViewable)
             continue;
-        if (title_of(dpy, children[i]) == title) found = children[i];
-        else if (depth > 0) found = find_window(dpy, children[i], title, depth - 1);
+        if (title_of(dpy, children[i]) == title)
+            found = children[i];
+        else if (depth > 0)
+            found = find_window(dpy, children[i], title, depth - 1);
     }
     if (children) XFree(children);
     return found;
@@ -61,8 +64,13 @@ Window find_window(Display* dpy, Window parent, const std::string& title, int de
 std::vector<unsigned char> grab(Display* dpy, Window w, int& width, int& height) {
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(dpy, w, &attrs)) return {};
-    width = attrs.width;
-    height = attrs.height;
+    // Only the part on the screen can be read.
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(dpy, w, attrs.root, 0, 0, &x, &y, &child);
+    width = std::min(attrs.width, WidthOfScreen(attrs.screen) - std::max(x, 0));
+    height = std::min(attrs.height, HeightOfScreen(attrs.screen) - std::max(y, 0));
+    if (width <= 0 || height <= 0) return {};
     std::unique_ptr<XImage, ImageDestroyer> image(
         XGetImage(dpy, w, 0, 0, width, height, AllPlanes, ZPixmap));
     if (!image) return {};

@@ -27,9 +27,9 @@ namespace app {
 void strip_toolkit_options(std::vector<std::string>& args);
 
 struct command_line {
-    bool meta_mode = false;      // "-meta" in first place
-    bool builddef = false;       // "-builddef" first, or right after "-meta"
-    std::string builddef_path;   // the argument after "-builddef", whatever it holds
+    bool meta_mode = false;     // "-meta" in first place
+    bool builddef = false;      // "-builddef" first, or right after "-meta"
+    std::string builddef_path;  // the argument after "-builddef", whatever it holds
     std::string domain;
 };
 
@@ -41,8 +41,8 @@ std::optional<int> read_command_line(model::session& run, const std::vector<std:
                                      command_line& line);
 
 struct startup {
-    std::optional<int> exit_status;          // set: start-up ended; no window
-    std::unique_ptr<model::editor> editor;   // set when the window is to be shown
+    std::optional<int> exit_status;                // set: start-up ended; no window
+    std::unique_ptr<model::editor> editor;         // set when the window is to be shown
     std::optional<model::save_outcome> meta_save;  // the start-up save, when one ran
 };
 

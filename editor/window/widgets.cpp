@@ -74,8 +74,8 @@ GtkWidget* array_make(const model::value_type&, const plist::Value& value) {
     if (!value.is_array()) return list;  // a string or dictionary shows no element
     for (std::size_t i = 0; i < value.size(); ++i) {
         plist::Value element = value.at(i);
-        std::string text = element.is_string() ? std::string(element.text())
-                                               : plist::describe(element);
+        std::string text =
+            element.is_string() ? std::string(element.text()) : plist::describe(element);
         GtkWidget* label = gtk_label_new(text.c_str());
         gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
         gtk_widget_show(label);
@@ -96,7 +96,8 @@ plist::Value array_read(const model::value_type&, GtkWidget* widget) {
     for (int i = 0;; ++i) {
         GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(widget), i);
         if (!row) break;
-        if (auto* kept = static_cast<plist::Value*>(g_object_get_data(G_OBJECT(row), element_key))) {
+        if (auto* kept =
+                static_cast<plist::Value*>(g_object_get_data(G_OBJECT(row), element_key))) {
             result.append(*kept);
             continue;
         }
@@ -204,10 +205,9 @@ const family* family_of(model::base_kind kind) {
 }  // namespace
 
 void number_snap_to_step(GtkAdjustment* adjustment, gpointer) {
-    auto snapped = model::number_snap(gtk_adjustment_get_lower(adjustment),
-                                      gtk_adjustment_get_upper(adjustment),
-                                      gtk_adjustment_get_step_increment(adjustment),
-                                      gtk_adjustment_get_value(adjustment));
+    auto snapped = model::number_snap(
+        gtk_adjustment_get_lower(adjustment), gtk_adjustment_get_upper(adjustment),
+        gtk_adjustment_get_step_increment(adjustment), gtk_adjustment_get_value(adjustment));
     // The nested "value-changed" finds the value on the grid and stops.
     if (snapped) gtk_adjustment_set_value(adjustment, single(*snapped));
 }

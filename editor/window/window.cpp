@@ -31,8 +31,7 @@ GtkWidget* add_button(GtkWidget* area, const char* label, GCallback handler, gpo
 plist::Value read_entry(model::editor& ed, const model::prop_entry& entry) {
     plist::Value now = entry.type->read_widget(*entry.type, entry.widget);
     if (!now) {
-        std::string why =
-            widget_read_error(*entry.type, static_cast<GtkWidget*>(entry.widget));
+        std::string why = widget_read_error(*entry.type, static_cast<GtkWidget*>(entry.widget));
         ed.run.err << "Cannot read the value of " << entry.key.text()
                    << (why.empty() ? std::string(": no value") : ": " + why) << "\n";
     }

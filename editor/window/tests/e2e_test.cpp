@@ -73,10 +73,12 @@ TEST(VarnicleEndToEnd, CommandLineAfterOptionRemoval) {
     };
     const Case cases[] = {
         {{"--display", server.name()}, "Usage: Varnicle <domain>\n", ""},
-        {{"--display=" + server.name(), "--name", "n", "--class", "c", "--sync", "--gxid_host",
-          "h", "--gxid_port", "9", "--no-xshm", "-builddef"},
-         "No defaults file supplied\n", ""},
-        {{"--display", server.name(), "Absent", "--sync"}, "",
+        {{"--display=" + server.name(), "--name", "n", "--class", "c", "--sync", "--gxid_host", "h",
+          "--gxid_port", "9", "--no-xshm", "-builddef"},
+         "No defaults file supplied\n",
+         ""},
+        {{"--display", server.name(), "Absent", "--sync"},
+         "",
          "Warning: Unable to load properties for domain Absent\nMetaproperty domain load error\n"},
     };
     for (const Case& c : cases) {

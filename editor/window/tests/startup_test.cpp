@@ -1,6 +1,8 @@
 // Start-up without a display: the options the editor removes itself, the
 // shapes of the command line, and the start-up sequence from a Defaults
 // folder (messages on each stream, exit status, files written or left).
+#include "app/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
 #include "folder.h"
 #include "proplist/plist.h"
 
@@ -50,7 +51,12 @@ TEST(CommandLine, Shapes) {
         {{"-builddef", "", "Dom"}, std::nullopt, "", false, true, "", "Dom"},
         {{"Dom", "--sync"}, std::nullopt, "", false, false, "", "Dom"},
         {{"--gxid_host", "h", "-meta", "--gxid_port", "7", "Dom", "--no-xshm"},
-         std::nullopt, "", true, false, "", "Dom"},
+         std::nullopt,
+         "",
+         true,
+         false,
+         "",
+         "Dom"},
         {{"Dom", "--gxid_port"}, std::nullopt, "", false, false, "", "Dom"},
         {{"--sync", "-builddef"}, 1, no_file, false, false, "", ""},
     };
@@ -109,42 +115,42 @@ TEST(Startup, FromDefaultsFolder) {
         std::optional<std::string> defaults_after;  // nullopt: as before (or still missing)
         bool meta_rewritten;
         bool meta_backup;
+        bool defaults_is_folder = false;
     };
     const std::string empty_dict = plist::file_text(plist::Value::dictionary());
+    const std::string no_defaults = "Warning: Unable to load properties for domain D\n";
+    const std::string saved = "Meta properties changed...\nSaving..done\n";
+    // clang-format off
     const Case cases[] = {
-        {"neither file", {}, {}, {}, nullptr, 1, "",
-         "Warning: Unable to load properties for domain D\nMetaproperty domain load error\n", {},
-         false, false},
-        {"defaults missing", {}, complete_meta, {}, nullptr, std::nullopt, "",
-         "Warning: Unable to load properties for domain D\nCreating empty property list for D\n",
-         empty_dict, false, false},
+        {"neither file", {}, {}, {}, nullptr, 1,
+         "", no_defaults + "Metaproperty domain load error\n", {}, false, false},
+        {"defaults missing", {}, complete_meta, {}, nullptr, std::nullopt,
+         "", no_defaults + "Creating empty property list for D\n", empty_dict, false, false},
         {"metaproperties missing", defaults, {}, {}, nullptr, std::nullopt,
-         "Meta properties changed...\nSaving..done\n", "Creating meta properties dictionary\n", {},
-         true, false},
-        {"nothing to change", defaults, complete_meta, {}, nullptr, std::nullopt, "", "", {}, false,
-         false},
-        {"defaults do not parse", "{Volume = 5", complete_meta, {}, nullptr, 1, "",
-         "@D@\nWarning: Unable to load properties for domain D\n", {}, false, false},
-        {"defaults are a folder's name", {}, complete_meta, {}, nullptr, 1, "",
-         "@D@\nWarning: Unable to load properties for domain D\n", {}, false, false},
-        {"metaproperties do not parse", defaults, "{Groups = (", {}, nullptr, 1, "",
-         "@Varnicle-D@\nMetaproperty domain load error\n", {}, false, false},
-        {"build fails", defaults, "{Groups = {};}", {}, nullptr, 1, "",
-         "Unable to find metaproperties dictionary\nBuildProps error\n", {}, false, false},
+         saved, "Creating meta properties dictionary\n", {}, true, false},
+        {"nothing to change", defaults, complete_meta, {}, nullptr, std::nullopt,
+         "", "", {}, false, false},
+        {"defaults do not parse", "{Volume = 5", complete_meta, {}, nullptr, 1,
+         "", "@D@\n" + no_defaults, {}, false, false},
+        {"defaults are a folder", {}, complete_meta, {}, nullptr, 1,
+         "", "@D@\n" + no_defaults, {}, false, false, true},
+        {"metaproperties do not parse", defaults, "{Groups = (", {}, nullptr, 1,
+         "", "@Varnicle-D@\nMetaproperty domain load error\n", {}, false, false},
+        {"build fails", defaults, "{Groups = {};}", {}, nullptr, 1,
+         "", "Unable to find metaproperties dictionary\nBuildProps error\n", {}, false, false},
         {"merge", defaults, complete_meta, "{Volume = 7; Other = 1;}", "$D/merge", std::nullopt,
-         "Merging defaults from $D/merge\nWould set default of Volume to 7\n"
-         "Meta properties changed...\nSaving..done\n",
+         "Merging defaults from $D/merge\nWould set default of Volume to 7\n" + saved,
          "", {}, true, true},
         {"merge source missing", defaults, complete_meta, {}, "$D/none", 0,
          "Merging defaults from $D/none\n",
          "@none@\nUnable to load defaults from $D/none\nDefaults merge failed\n", {}, false, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         domain_folder folder;
         if (c.defaults_file) folder.write("D", *c.defaults_file);
-        if (std::string(c.name) == "defaults are a folder's name")
-            std::filesystem::create_directory(folder.path("D"));
+        if (c.defaults_is_folder) std::filesystem::create_directory(folder.path("D"));
         if (c.meta_file) folder.write("Varnicle-D", *c.meta_file);
         if (c.merge_file) folder.write("merge", *c.merge_file);
         const std::string meta_before = folder.read("Varnicle-D");

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "window/widgets.h"
 
 namespace window_test {

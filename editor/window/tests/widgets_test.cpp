@@ -1,6 +1,8 @@
 // The value types' widgets, built and read back through real GTK widgets:
 // the Number slider's adjustment and what an untouched or dragged slider
 // reads back, and the check button, entries, combo box and list.
+#include "window/widgets.h"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "support.h"
-#include "window/widgets.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ plist::Value parse(const std::string& text) {
 // The type `base` names, or one derived from it with `definition` (text).
 const model::value_type& type_of(capture& cap, const char* base, const char* definition) {
     if (!definition) return *cap.run.types.find_type(base);
-    EXPECT_TRUE(cap.run.types.derive_type(base, "Probe", parse(definition), cap.err)) << cap.err.str();
+    EXPECT_TRUE(cap.run.types.derive_type(base, "Probe", parse(definition), cap.err))
+        << cap.err.str();
     return *cap.run.types.find_type("Probe");
 }
 
@@ -148,8 +150,8 @@ TEST(BooleanWidget, ShowsAndReadsBack) {
         bool active;
         const char* reads;
     };
-    const Case cases[] = {{"YES", true, "Yes"}, {"y", true, "Yes"},     {"True", true, "Yes"},
-                          {"no", false, "No"},  {"F", false, "No"},     {"FALSE", false, "No"},
+    const Case cases[] = {{"YES", true, "Yes"},   {"y", true, "Yes"}, {"True", true, "Yes"},
+                          {"no", false, "No"},    {"F", false, "No"}, {"FALSE", false, "No"},
                           {"maybe", true, "Yes"}, {"", true, "Yes"}};
     capture cap;
     const model::value_type& type = type_of(cap, "Boolean", nullptr);
@@ -231,9 +233,9 @@ TEST(StringListWidget, ChoosesAndReadsBack) {
         EXPECT_EQ(read_text(type, combo.widget), c.reads);
     }
     capture cap;
-    EXPECT_EQ(window::make_widget(*cap.run.types.find_type("StringList"),
-                                  plist::Value::string("x")),
-              nullptr);
+    EXPECT_EQ(
+        window::make_widget(*cap.run.types.find_type("StringList"), plist::Value::string("x")),
+        nullptr);
     const model::value_type& empty = type_of(cap, "StringList", "{Strings = ();}");
     EXPECT_EQ(window::make_widget(empty, plist::Value::string("x")), nullptr);
 }

@@ -2,6 +2,8 @@
 // buttons, notebook, pages and rows, and the review, save, "Save Meta" and
 // quit handlers driven by "clicked" (standard output, standard error, the
 // files written and the failure dialog).
+#include "window/window.h"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -11,7 +13,6 @@
 
 #include "proplist/plist.h"
 #include "support.h"
-#include "window/window.h"
 
 namespace {
 
@@ -234,8 +235,10 @@ TEST(WindowRows, TableGrowsPastTenRows) {
                  "; Type = Number; Description = None; Help = None;};";
     }
     folder.write("Many", defaults + "}");
-    folder.write("Varnicle-Many", "{Groups = {G = {Description = G; Help = None; Order = 1;};};"
-                                  " MetaProperties = {" + metas + "};}");
+    folder.write("Varnicle-Many",
+                 "{Groups = {G = {Description = G; Help = None; Order = 1;};};"
+                 " MetaProperties = {" +
+                     metas + "};}");
     gui_capture cap;
     app::startup s = start(cap, "Many");
     ASSERT_TRUE(s.editor);
@@ -296,7 +299,8 @@ TEST_F(ProbeWindow, SaveWritesChangesWithOneBackup) {
     EXPECT_EQ(folder.read("Probe.bak"), probe_defaults);
     plist::Value expected = plist::read_text(R"({
         Title = (solid, "#203040"); Font = "Sans 10"; Fancy = x; Desks = (One, Two);
-        Clock = Yes; Align = Center; Volume = 40; Theme = Blue;})").value;
+        Clock = Yes; Align = Center; Volume = 40; Theme = Blue;})")
+                                .value;
     EXPECT_EQ(folder.read("Probe"), plist::file_text(expected));
     EXPECT_TRUE(message_dialogs().empty());
 
@@ -342,10 +346,10 @@ TEST_F(ProbeWindow, FailedSavesAreReportedInTheWindow) {
     std::filesystem::create_directory(path);  // neither copied nor replaced
 
     click("Save Changes");
-    EXPECT_EQ(cap.err.str().rfind("Backup " + path + " to " + path + ".bak failed\nSave of " +
-                                      path + " failed: ",
-                                  0),
-              0u)
+    EXPECT_EQ(
+        cap.err.str().rfind(
+            "Backup " + path + " to " + path + ".bak failed\nSave of " + path + " failed: ", 0),
+        0u)
         << cap.err.str();
     std::vector<std::string> dialogs = message_dialogs();
     ASSERT_EQ(dialogs.size(), 1u);
@@ -384,21 +388,25 @@ gboolean fail_on_timeout(gpointer) {
 TEST_F(ProbeWindow, ExitAndCloseEndTheMainLoop) {
     open(false);
     guint guard = g_timeout_add_seconds(10, fail_on_timeout, nullptr);
-    g_idle_add(+[](gpointer b) -> gboolean {
-        gtk_button_clicked(GTK_BUTTON(b));
-        return G_SOURCE_REMOVE;
-    }, button(dialog, "Exit (discard changes)"));
+    g_idle_add(
+        +[](gpointer b) -> gboolean {
+            gtk_button_clicked(GTK_BUTTON(b));
+            return G_SOURCE_REMOVE;
+        },
+        button(dialog, "Exit (discard changes)"));
     gtk_main();
 
     gtk_widget_show(dialog);
-    g_idle_add(+[](gpointer d) -> gboolean {
-        GdkEvent* event = gdk_event_new(GDK_DELETE);
-        event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(d))));
-        gboolean handled = gtk_widget_event(GTK_WIDGET(d), event);
-        EXPECT_TRUE(handled);
-        gdk_event_free(event);
-        return G_SOURCE_REMOVE;
-    }, dialog);
+    g_idle_add(
+        +[](gpointer d) -> gboolean {
+            GdkEvent* event = gdk_event_new(GDK_DELETE);
+            event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(d))));
+            gboolean handled = gtk_widget_event(GTK_WIDGET(d), event);
+            EXPECT_TRUE(handled);
+            gdk_event_free(event);
+            return G_SOURCE_REMOVE;
+        },
+        dialog);
     gtk_main();
     g_source_remove(guard);
 
