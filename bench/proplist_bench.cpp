@@ -4,6 +4,8 @@
 // memory a parsed tree takes against its file's size.
 //
 // Usage: proplist_bench [--python PATH] [--script PATH] [--keep DIR]
+// (`--memory FILE COPIES` is the fresh process it starts for the memory
+// figure.)
 // The generated content is the same on every run (fixed seed). The Python
 // side runs bench/proplist_bench.py on the same files; its figures come back
 // on its standard output.
@@ -243,7 +245,28 @@ void report(const char* name, std::size_t size, const Figures& ours, const Figur
 
 }  // namespace
 
+// Tree memory in a fresh process (`proplist_bench --memory FILE COPIES`),
+// so that no earlier tree has left blocks in the pool.
+double memory_in_fresh_process(const std::string& file, int copies) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return -1;
+    self[n] = '\0';
+    std::string cmd = std::string(self) + " --memory " + file + " " + std::to_string(copies);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    double ratio = 0;
+    if (!pipe || std::fscanf(pipe.get(), "%lf", &ratio) != 1) return -1;
+    return ratio;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--memory") {
+        std::ifstream in(argv[2], std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::printf("%f\n", tree_memory_ratio(text.str(), std::atoi(argv[3])));
+        return 0;
+    }
     std::string python = "/usr/bin/python3";
     std::string script = PROPLIST_BENCH_SCRIPT;
     std::string keep;
@@ -261,10 +284,6 @@ int main(int argc, char** argv) {
     std::string big = big_file(10 * 1000 * 1000);
     std::string small = settings_file();
 
-    // Memory first, before any other tree has filled the block pool's free lists.
-    double big_memory = tree_memory_ratio(big, 1);
-    double small_memory = tree_memory_ratio(small, 200);
-
     std::string dir = keep;
     if (dir.empty()) {
         char tmpl[] = "/tmp/proplist_bench.XXXXXX";
@@ -279,6 +298,8 @@ int main(int argc, char** argv) {
     std::ofstream(big_path, std::ios::binary) << big;
     std::ofstream(small_path, std::ios::binary) << small;
 
+    double big_memory = memory_in_fresh_process(big_path, 1);
+    double small_memory = memory_in_fresh_process(small_path, 200);
     Figures ours_big = measure_ours(big, 5, 1);
     Figures ours_small = measure_ours(small, 5, 2000);
     Figures py_big, py_small;

@@ -446,7 +446,7 @@ private:
         ++p_;
         std::size_t n = stack_.size() - base;
         ArrayNode* a = make_array(n);
-        std::memcpy(a->items(), stack_.data() + base, n * sizeof(Node*));
+        if (n) std::memcpy(a->items(), stack_.data() + base, n * sizeof(Node*));
         a->size = static_cast<std::uint32_t>(n);
         stack_.resize(base);
         return a;

@@ -57,7 +57,25 @@ thread_local Pool pool;  // zero-initialised, no constructor: cheap to reach
 
 }  // namespace
 
-void* node_alloc(std::size_t bytes) {
+#ifndef PLIST_PLAIN_MALLOC
+namespace {
+
+// Refills the bump area with a new chunk; kept out of line so that the
+// common path below stays small enough to inline.
+[[gnu::noinline]] void* bump_slow(std::size_t size) {
+    Pool& p = pool;
+    // The tail of the old chunk (under kMaxPooled bytes) is left unused.
+    p.cursor = static_cast<char*>(checked_malloc(kChunk));
+    p.end = p.cursor + kChunk;
+    void* r = p.cursor;
+    p.cursor += size;
+    return r;
+}
+
+}  // namespace
+#endif
+
+inline void* pool_alloc(std::size_t bytes) {
 #ifdef PLIST_PLAIN_MALLOC
     return checked_malloc(bytes);
 #else
@@ -69,18 +87,14 @@ void* node_alloc(std::size_t bytes) {
         return b;
     }
     std::size_t size = cls << 3;
-    if (static_cast<std::size_t>(p.end - p.cursor) < size) {
-        // The tail of the old chunk (under kMaxPooled bytes) is left unused.
-        p.cursor = static_cast<char*>(checked_malloc(kChunk));
-        p.end = p.cursor + kChunk;
-    }
+    if (static_cast<std::size_t>(p.end - p.cursor) < size) return bump_slow(size);
     void* r = p.cursor;
     p.cursor += size;
     return r;
 #endif
 }
 
-void node_free(void* block, std::size_t bytes) noexcept {
+inline void pool_free(void* block, std::size_t bytes) noexcept {
 #ifdef PLIST_PLAIN_MALLOC
     (void)bytes;
     std::free(block);
@@ -90,11 +104,15 @@ void node_free(void* block, std::size_t bytes) noexcept {
         return;
     }
     std::size_t cls = (bytes + 7) >> 3;
+    Pool& p = pool;
     auto* b = static_cast<FreeBlock*>(block);
-    b->next = pool.free_lists[cls];
-    pool.free_lists[cls] = b;
+    b->next = p.free_lists[cls];
+    p.free_lists[cls] = b;
 #endif
 }
+
+void* node_alloc(std::size_t bytes) { return pool_alloc(bytes); }
+void node_free(void* block, std::size_t bytes) noexcept { pool_free(block, bytes); }
 
 // ---------------------------------------------------------------------------
 // File names: a side table for the few nodes that carry one.
@@ -154,7 +172,7 @@ TextNode* make_text(Kind kind, std::string_view bytes) {
     std::size_t n = bytes.size();
     bool big = n > kMaxShortLen;
     std::size_t header = big ? 16 : 8;
-    auto* t = static_cast<TextNode*>(node_alloc(header + n + 1));
+    auto* t = static_cast<TextNode*>(pool_alloc(header + n + 1));
     t->refs = 1;
     t->meta = static_cast<std::uint32_t>(kind);
     if (big) {
@@ -172,7 +190,7 @@ TextNode* make_text(Kind kind, std::string_view bytes) {
 
 ArrayNode* make_array(std::size_t capacity) {
     std::uint32_t slots = clamp_inline(capacity);
-    auto* a = static_cast<ArrayNode*>(node_alloc(array_block_size(slots)));
+    auto* a = static_cast<ArrayNode*>(pool_alloc(array_block_size(slots)));
     a->refs = 1;
     a->meta = static_cast<std::uint32_t>(Kind::array) | (slots << kLenShift);
     a->start = 0;
@@ -191,7 +209,7 @@ ArrayNode* make_array(std::size_t capacity) {
 
 DictNode* make_dict(std::size_t capacity) {
     std::uint32_t slots = clamp_inline(capacity);
-    auto* d = static_cast<DictNode*>(node_alloc(dict_block_size(slots)));
+    auto* d = static_cast<DictNode*>(pool_alloc(dict_block_size(slots)));
     d->refs = 1;
     d->meta = static_cast<std::uint32_t>(Kind::dictionary) | (slots << kLenShift);
     d->used = 0;
@@ -220,7 +238,7 @@ namespace {
 
 constexpr int kDeepest = 256;
 
-void free_text(TextNode* t) noexcept { node_free(t, text_block_size(t)); }
+void free_text(TextNode* t) noexcept { pool_free(t, text_block_size(t)); }
 
 void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept;
 
@@ -251,7 +269,7 @@ void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept {
             Node** items = a->items();
             for (std::uint32_t i = 0; i < a->size; ++i) drop(items[a->start + i], depth, deferred);
             if (a->meta & kOnHeap) std::free(items);
-            node_free(a, array_block_size(inline_slots(a)));
+            pool_free(a, array_block_size(inline_slots(a)));
             break;
         }
         case Kind::dictionary: {
@@ -264,7 +282,7 @@ void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept {
             }
             if (d->meta & kOnHeap) std::free(e);
             std::free(d->index);
-            node_free(d, dict_block_size(inline_slots(d)));
+            pool_free(d, dict_block_size(inline_slots(d)));
             break;
         }
     }
