@@ -64,7 +64,8 @@ public:
     Kind kind() const;  // precondition: not none
 
     // Text of a string value, or bytes of a data value; empty for anything
-    // else. The view lives as long as the value.
+    // else. The view lives as long as the value; a NUL byte follows it (not
+    // part of the view), so `text().data()` can go to C functions.
     std::string_view text() const noexcept;
 
     // Number of elements (array) or entries (dictionary); 0 for anything
@@ -94,10 +95,7 @@ public:
 
     // Entries of a dictionary in stored order; empty for a non-dictionary.
     // The snapshot shares keys and values with the dictionary.
-    struct Entry {
-        Value key;
-        Value value;
-    };
+    struct Entry;  // { Value key; Value value; }, defined below the class
     std::vector<Entry> entries() const;
 
     // File name recorded with the tree (set by `read_file`); empty if none.
@@ -114,6 +112,12 @@ private:
     explicit Value(Node* adopted) noexcept : node_(adopted) {}
     Node* node_ = nullptr;
     friend struct Access;  // internal
+};
+
+// One dictionary entry of `Value::entries`.
+struct Value::Entry {
+    Value key;
+    Value value;
 };
 
 // Deep equality: same kind; strings under `cmp`; data byte for byte; arrays

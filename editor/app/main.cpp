@@ -1,0 +1,38 @@
+// `Varnicle`, the defaults editor: initialises GTK 3 (which opens the display
+// or ends the program with its own warning and status 1), takes out the
+// older toolkit's options, reads the command line, runs start-up
+// (startup.h), shows the window (window.h) and runs the main loop until the
+// window is closed or "Exit (discard changes)" is pressed.
+#include <gtk/gtk.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "window/widgets.h"
+#include "window/window.h"
+
+int main(int argc, char** argv) {
+    // An X11 program: never a Wayland session's compositor.
+    gdk_set_allowed_backends("x11");
+    gtk_init(&argc, &argv);
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    app::strip_toolkit_options(args);
+
+    model::session run(std::cout, std::cerr);
+    window::install_widget_slots(run.types);
+
+    app::command_line line;
+    if (auto status = app::read_command_line(run, args, line)) return *status;
+
+    app::startup started = app::start_editor(run, line);
+    if (started.exit_status) return *started.exit_status;
+
+    GtkWidget* dialog = window::show_main_window(*started.editor, line.meta_mode);
+    if (started.meta_save) window::report_save_failure(dialog, *started.meta_save);
+    gtk_main();
+    std::cout << std::flush;
+    return 0;
+}

@@ -1,0 +1,112 @@
+// Helpers of the editor model's tests; see test_support.h.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "model/merge.h"
+
+namespace model_test {
+
+namespace fs = std::filesystem;
+
+temp_home::temp_home() {
+    std::string pattern = (fs::temp_directory_path() / "editor-model-XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (!made) throw std::runtime_error("mkdtemp failed");
+    root_ = made;
+    fs::create_directories(defaults_dir());
+    fs::create_directories(root_ / "home");
+    setenv("GNUSTEP_USER_ROOT", (root_ / "user").c_str(), 1);
+    setenv("HOME", (root_ / "home").c_str(), 1);
+}
+
+temp_home::~temp_home() {
+    std::error_code ec;
+    fs::permissions(defaults_dir(), fs::perms::owner_all, ec);
+    fs::remove_all(root_, ec);
+}
+
+void temp_home::write(const std::string& name, const std::string& text) const {
+    std::ofstream f(defaults_dir() / name, std::ios::binary);
+    f << text;
+}
+
+std::string temp_home::read(const std::string& name) const {
+    return read_file(defaults_dir() / name);
+}
+
+bool temp_home::exists(const std::string& name) const { return fs::exists(defaults_dir() / name); }
+
+std::string read_file(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return "";
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+plist::Value parse(const std::string& text) {
+    plist::Parsed p = plist::read_text(text);
+    EXPECT_TRUE(p) << p.error.message() << "\n" << text;
+    return p.value;
+}
+
+int run_startup(capture& cap, const std::string& domain, const std::optional<std::string>& builddef,
+                std::unique_ptr<model::editor>& ed) {
+    model::session& run = cap.run;
+    model::load_result defaults = model::load_domain(domain);
+    if (!defaults) {
+        if (defaults.status == model::load_status::failed) run.err << defaults.error << "\n";
+        run.err << "Warning: Unable to load properties for domain " << domain << "\n";
+    }
+    model::load_result meta = model::load_meta(run, domain, static_cast<bool>(defaults));
+    if (!meta) {
+        run.err << "Metaproperty domain load error\n";
+        return 1;
+    }
+    plist::Value defaults_dict = defaults.value;
+    if (!defaults_dict) {
+        if (defaults.status == model::load_status::failed) return 1;  // never replaced
+        run.err << "Creating empty property list for " << domain << "\n";
+        model::write_empty_defaults(domain, defaults_dict);
+    }
+    ed = model::new_editor(run, domain, defaults_dict, meta.value);
+    if (!model::build_properties(*ed, defaults_dict, meta.value)) {
+        run.err << "BuildProps error\n";
+        return 1;
+    }
+    if (builddef) {
+        run.out << "Merging defaults from " << *builddef << "\n";
+        if (!model::merge_defaults(*ed, *builddef)) {
+            run.err << "Defaults merge failed\n";
+            return 0;
+        }
+    }
+    if (run.meta_changes != 0) {
+        run.out << "Meta properties changed...\n";
+        model::save_meta(*ed);
+    }
+    return 0;
+}
+
+std::string dump_model(const model::editor& ed) {
+    std::ostringstream s;
+    for (const auto& g : ed.groups) {
+        s << model::group_name(*g) << " (Order "
+          << model::group_meta_string(*g, "Order").value_or("-")
+          << "): " << model::group_meta_string(*g, "Description").value_or("-") << "\n";
+        for (const model::prop_entry& e : g->entries) {
+            s << "  " << e.key.text() << " [" << (e.type ? e.type->name : "-") << "] "
+              << model::entry_label(e);
+            if (e.value) s << " value=" << plist::describe(e.value);
+            if (e.default_value) s << " default=" << plist::describe(e.default_value);
+            s << "\n";
+        }
+    }
+    return s.str();
+}
+
+}  // namespace model_test

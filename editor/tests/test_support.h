@@ -1,0 +1,64 @@
+// Helpers of the editor model's tests: a private Defaults folder per test, a
+// session whose streams are captured, a start-up driver that runs the model's
+// start-up steps as the program does (without the window), and a text dump of
+// the model for whole-output comparisons.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "model/files.h"
+#include "model/model.h"
+#include "model/session.h"
+
+namespace model_test {
+
+// A fresh folder with GNUSTEP_USER_ROOT and HOME pointing into it; the
+// Defaults folder exists and is empty. Removed at the end.
+class temp_home {
+public:
+    temp_home();
+    ~temp_home();
+    temp_home(const temp_home&) = delete;
+    temp_home& operator=(const temp_home&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path defaults_dir() const { return root_ / "user" / "Defaults"; }
+    std::string path_of(const std::string& name) const { return (defaults_dir() / name).string(); }
+
+    void write(const std::string& name, const std::string& text) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+// A session writing into strings.
+struct capture {
+    std::ostringstream out;
+    std::ostringstream err;
+    model::session run{out, err};
+};
+
+// Start-up as the program runs it, from loading to the metaproperties save:
+// returns the exit status the program would end with (0 when the window
+// would be shown, or after a failed merge); `ed` is the editor when one was
+// made.
+int run_startup(capture& cap, const std::string& domain, const std::optional<std::string>& builddef,
+                std::unique_ptr<model::editor>& ed);
+
+// One line per group ("Group (Order o): description") and per entry
+// ("  key [type] value=... default=..."), in model order.
+std::string dump_model(const model::editor& ed);
+
+// Reads a whole file; "" when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+// Parses property-list text; fails the test on a parse error.
+plist::Value parse(const std::string& text);
+
+}  // namespace model_test

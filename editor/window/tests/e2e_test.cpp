@@ -1,0 +1,217 @@
+// `Varnicle` end to end, each test on a private X server: the toolkit's
+// warning without a display, the command line after the toolkit's and the
+// editor's own option removal, and the window driven by XTest clicks and
+// closed by a WM_DELETE_WINDOW message, with the exit status, the output
+// and the files written.
+// gtest first: Xlib's `None` macro would clash with its names.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+// clang-format on
+#include <sys/wait.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "folder.h"
+#include "xserver.h"
+
+namespace {
+
+using window_test::domain_folder;
+
+const char* const probe_defaults = "{Volume = 42; Clock = YES;}\n";
+const char* const probe_meta = R"({
+    Groups = {Main = {Description = "Main things"; Help = None; Order = 1;};};
+    MetaProperties = {
+        Volume = {Name = Volume; Group = Main; Order = 1; Type = Number; Description = None;
+                  Help = None;};
+        Clock = {Name = Clock; Group = Main; Order = 2; Type = Boolean; Description = None;
+                 Help = None;};
+    };
+})";
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> env_for(const domain_folder& folder, const std::string& display) {
+    return {"DISPLAY=" + display, "GNUSTEP_USER_ROOT=" + folder.root(), "HOME=" + folder.root(),
+            "NO_AT_BRIDGE=1"};
+}
+
+// Without a display the toolkit's warning and status 1 come before any
+// argument is looked at: even a wrong command line prints no usage line.
+TEST(VarnicleEndToEnd, NoDisplay) {
+    domain_folder folder;
+    for (std::vector<std::string> args : {std::vector<std::string>{"-builddef"}, {"Probe"}}) {
+        args.insert(args.begin(), VARNICLE_PATH);
+        testx::RunResult r = testx::run(args, env_for(folder, ""));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("cannot open display"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Usage"), std::string::npos);
+    }
+}
+
+// The toolkit's options ("--display" with its value, "--name", "--class")
+// and the editor's own ("--sync", "--no-xshm", "--gxid_host"/"--gxid_port"
+// with values) leave the command line before it is read.
+TEST(VarnicleEndToEnd, CommandLineAfterOptionRemoval) {
+    testx::PrivateServer server;
+    ASSERT_TRUE(server.ok());
+    domain_folder folder;
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {{"--display", server.name()}, "Usage: Varnicle <domain>\n", ""},
+        {{"--display=" + server.name(), "--name", "n", "--class", "c", "--sync", "--gxid_host", "h",
+          "--gxid_port", "9", "--no-xshm", "-builddef"},
+         "No defaults file supplied\n",
+         ""},
+        {{"--display", server.name(), "Absent", "--sync"},
+         "",
+         "Warning: Unable to load properties for domain Absent\nMetaproperty domain load error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), VARNICLE_PATH);
+        testx::RunResult r = testx::run(args, env_for(folder, ""));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// A running Varnicle on a private server, its window found once mapped.
+class RunningEditor : public ::testing::Test {
+protected:
+    void launch(std::vector<std::string> args) {
+        ASSERT_TRUE(server.ok());
+        dpy = server.connect();
+        ASSERT_TRUE(dpy);
+        folder.write("Probe", probe_defaults);
+        folder.write("Varnicle-Probe", probe_meta);
+        Window root = DefaultRootWindow(dpy.get());
+        XSelectInput(dpy.get(), root, SubstructureNotifyMask);
+        XSync(dpy.get(), False);
+        args.insert(args.begin(), VARNICLE_PATH);
+        pid = testx::spawn(args, env_for(folder, server.name()), out_path(), err_path());
+        auto mapped = testx::wait_for_event(dpy.get(), [&](const XEvent& e) {
+            return e.type == MapNotify && title_of(e.xmap.window) == "Varnicle - Probe";
+        });
+        ASSERT_TRUE(mapped) << slurp(err_path());
+        window = mapped->xmap.window;
+        XWindowAttributes attrs;
+        XGetWindowAttributes(dpy.get(), window, &attrs);
+        width = attrs.width;
+        height = attrs.height;
+        // Drawn once the action area's pixels are no longer the unpainted black.
+        ASSERT_TRUE(testx::wait_until([&] {
+            return testx::read_pixels(dpy.get(), window, width / 2, height - 20, 1, 1).at(0) != 0;
+        }));
+    }
+
+    void TearDown() override {
+        if (pid > 0 && !testx::wait_child(pid, std::chrono::milliseconds(0))) {
+            kill(pid, SIGKILL);
+            testx::wait_child(pid);
+        }
+    }
+
+    std::string title_of(Window w) {
+        XTextProperty prop{};
+        if (!XGetWMName(dpy.get(), w, &prop) || !prop.value) return "";
+        std::string t(reinterpret_cast<char*>(prop.value), prop.nitems);
+        XFree(prop.value);
+        return t;
+    }
+
+    // A click through XTest in the middle of button `index` of `count`: the
+    // buttons share the width of the action area at the window's foot.
+    void click_button(int index, int count) {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(dpy.get(), window, DefaultRootWindow(dpy.get()),
+                              width * (2 * index + 1) / (2 * count), height - 20, &x, &y, &child);
+        XTestFakeMotionEvent(dpy.get(), DefaultScreen(dpy.get()), x, y, CurrentTime);
+        XTestFakeButtonEvent(dpy.get(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy.get(), 1, False, CurrentTime);
+        XSync(dpy.get(), False);
+    }
+
+    // What a window manager sends when the user closes the window.
+    void request_close() {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = window;
+        ev.xclient.message_type = XInternAtom(dpy.get(), "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy.get(), "WM_DELETE_WINDOW", False));
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy.get(), window, False, NoEventMask, &ev);
+        XSync(dpy.get(), False);
+    }
+
+    bool output_has(const std::string& text) {
+        return testx::wait_until([&] { return slurp(out_path()).find(text) != std::string::npos; });
+    }
+
+    std::string out_path() const { return folder.root() + "/stdout"; }
+    std::string err_path() const { return folder.root() + "/stderr"; }
+
+    testx::PrivateServer server;
+    testx::DisplayPtr dpy;
+    domain_folder folder;
+    pid_t pid = -1;
+    Window window = None;
+    int width = 0, height = 0;
+};
+
+// Review, save and "Save Meta" through real clicks, then the close request:
+// the review lines, the saved file with its ".bak", the progress line, and
+// status 0.
+TEST_F(RunningEditor, ClicksThenCloseRequest) {
+    launch({"-meta", "Probe", "--sync"});
+    click_button(0, 4);  // Review Changes
+    ASSERT_TRUE(output_has("----------------------\n"));
+    EXPECT_EQ(slurp(out_path()), "Clock: YES -> Yes\n----------------------\n");
+
+    click_button(1, 4);  // Save Changes
+    ASSERT_TRUE(testx::wait_until([&] { return folder.exists("Probe.bak"); }));
+    EXPECT_EQ(folder.read("Probe.bak"), probe_defaults);
+    ASSERT_TRUE(testx::wait_until([&] { return folder.read("Probe") != probe_defaults; }));
+    EXPECT_EQ(folder.read("Probe"), "{\n    Volume = 42;\n    Clock = Yes;\n}\n");
+
+    click_button(2, 4);  // Save Meta
+    ASSERT_TRUE(output_has("Saving...done\n"));
+    EXPECT_TRUE(folder.exists("Varnicle-Probe.bak"));
+
+    request_close();
+    EXPECT_EQ(testx::wait_child(pid), 0);
+    pid = -1;
+    EXPECT_EQ(slurp(err_path()), "");
+}
+
+// "Exit (discard changes)" ends with status 0 and writes nothing.
+TEST_F(RunningEditor, ExitButtonWritesNothing) {
+    launch({"Probe"});
+    click_button(2, 3);  // Exit (discard changes)
+    EXPECT_EQ(testx::wait_child(pid), 0);
+    pid = -1;
+    EXPECT_EQ(slurp(out_path()), "");
+    EXPECT_EQ(folder.read("Probe"), probe_defaults);
+    EXPECT_FALSE(folder.exists("Probe.bak"));
+    EXPECT_FALSE(folder.exists("Varnicle-Probe.bak"));
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Helpers of the window's tests; see support.h.
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include "window/widgets.h"
+
+namespace window_test {
+
+gui_capture::gui_capture() { window::install_widget_slots(run.types); }
+
+std::vector<GtkWidget*> children(GtkWidget* container) {
+    std::vector<GtkWidget*> result;
+    if (!GTK_IS_CONTAINER(container)) return result;
+    GList* list = gtk_container_get_children(GTK_CONTAINER(container));
+    for (GList* l = list; l; l = l->next) result.push_back(GTK_WIDGET(l->data));
+    g_list_free(list);
+    return result;
+}
+
+namespace {
+void collect(GtkWidget* w, GType type, std::vector<GtkWidget*>& out) {
+    for (GtkWidget* c : children(w)) {
+        if (G_TYPE_CHECK_INSTANCE_TYPE(c, type)) out.push_back(c);
+        collect(c, type, out);
+    }
+}
+}  // namespace
+
+std::vector<GtkWidget*> descendants(GtkWidget* root, GType type) {
+    std::vector<GtkWidget*> out;
+    collect(root, type, out);
+    return out;
+}
+
+GtkWidget* cell(GtkWidget* grid, int column, int row) {
+    return gtk_grid_get_child_at(GTK_GRID(grid), column, row);
+}
+
+std::vector<std::string> button_labels(GtkWidget* dialog) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    GtkWidget* area = gtk_dialog_get_action_area(GTK_DIALOG(dialog));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    std::vector<std::string> labels;
+    for (GtkWidget* b : children(area))
+        if (GTK_IS_BUTTON(b)) labels.emplace_back(gtk_button_get_label(GTK_BUTTON(b)));
+    return labels;
+}
+
+GtkWidget* button(GtkWidget* dialog, const std::string& label) {
+    for (GtkWidget* b : descendants(dialog, GTK_TYPE_BUTTON))
+        if (const char* l = gtk_button_get_label(GTK_BUTTON(b)); l && label == l) return b;
+    ADD_FAILURE() << "no button " << label;
+    return nullptr;
+}
+
+void drain_events() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+}  // namespace window_test

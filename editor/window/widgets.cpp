@@ -1,0 +1,237 @@
+// GTK 3 widgets of the built-in value types; see widgets.h.
+//
+// The Number slider: the arithmetic lives in the model (number_slider_setup,
+// number_snap, number_text); here it is applied to a GtkAdjustment. A GTK 3
+// adjustment clamps its value to upper − page size, where the older toolkit
+// clamped to upper. So the adjustment gets page size 0 (it clamps to upper,
+// and the grid and the snap keep their old bounds), and the range's fill
+// level, restricted and not drawn, keeps the user's reach at the old
+// upper − one step. An untouched slider starts from the stored value clamped
+// into lower … the type's Max (upper when the type has no range) and snapped;
+// see number_start.
+#include "window/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace window {
+namespace {
+
+constexpr const char* element_key = "varnicle-element";
+
+double single(double x) { return static_cast<double>(static_cast<float>(x)); }
+
+// ---- Boolean ----
+
+GtkWidget* boolean_make(const model::value_type&, const plist::Value& value) {
+    GtkWidget* button = gtk_check_button_new();
+    // Any state but "false" shows active, a value that is not a boolean too.
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), model::parse_boolean(value) != 0);
+    return button;
+}
+
+plist::Value boolean_read(const model::value_type&, GtkWidget* widget) {
+    if (!widget) return {};
+    bool on = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget));
+    return plist::Value::string(on ? "Yes" : "No");
+}
+
+// ---- WMColour and String: one-line entries ----
+
+GtkWidget* entry_with(const std::string& text) {
+    GtkWidget* entry = gtk_entry_new();
+    gtk_entry_set_text(GTK_ENTRY(entry), text.c_str());
+    gtk_editable_set_position(GTK_EDITABLE(entry), 0);
+    return entry;
+}
+
+GtkWidget* texture_make(const model::value_type&, const plist::Value& value) {
+    return entry_with(plist::describe(value));
+}
+
+plist::Value texture_read(const model::value_type&, GtkWidget* widget) {
+    if (!widget) return {};
+    return plist::read_text(gtk_entry_get_text(GTK_ENTRY(widget))).value;
+}
+
+GtkWidget* string_make(const model::value_type&, const plist::Value& value) {
+    // A value that is not a string shows its one-line text form.
+    return entry_with(value.is_string() ? std::string(value.text()) : plist::describe(value));
+}
+
+plist::Value string_read(const model::value_type&, GtkWidget* widget) {
+    if (!widget) return {};
+    return plist::Value::string(gtk_entry_get_text(GTK_ENTRY(widget)));
+}
+
+// ---- Array: a list that only shows the elements ----
+
+void release_element(gpointer p) { delete static_cast<plist::Value*>(p); }
+
+GtkWidget* array_make(const model::value_type&, const plist::Value& value) {
+    GtkWidget* list = gtk_list_box_new();
+    gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_SINGLE);
+    if (!value.is_array()) return list;  // a string or dictionary shows no element
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        plist::Value element = value.at(i);
+        std::string text =
+            element.is_string() ? std::string(element.text()) : plist::describe(element);
+        GtkWidget* label = gtk_label_new(text.c_str());
+        gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+        gtk_widget_show(label);
+        gtk_list_box_insert(GTK_LIST_BOX(list), label, -1);
+        if (!element.is_string()) {
+            // Read back as itself, not as its text, so saving keeps it whole.
+            GtkWidget* row = gtk_widget_get_parent(label);
+            g_object_set_data_full(G_OBJECT(row), element_key, new plist::Value(element),
+                                   release_element);
+        }
+    }
+    return list;
+}
+
+plist::Value array_read(const model::value_type&, GtkWidget* widget) {
+    if (!widget) return {};
+    plist::Value result = plist::Value::array();
+    for (int i = 0;; ++i) {
+        GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(widget), i);
+        if (!row) break;
+        if (auto* kept =
+                static_cast<plist::Value*>(g_object_get_data(G_OBJECT(row), element_key))) {
+            result.append(*kept);
+            continue;
+        }
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(row));
+        result.append(plist::Value::string(gtk_label_get_text(GTK_LABEL(label))));
+    }
+    return result;
+}
+
+// ---- StringList: a combo box of the type's own strings ----
+
+GtkWidget* stringlist_make(const model::value_type& type, const plist::Value& value) {
+    const model::string_list* strings = type.strings();
+    // The built-in type has no strings; an empty "Strings" offers no choice
+    // either, and a row without a widget keeps its stored value.
+    if (!strings || strings->empty()) return nullptr;
+    GtkWidget* combo = gtk_combo_box_text_new();
+    for (const std::string& s : *strings)
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), s.c_str());
+    std::size_t chosen = model::stringlist_chosen_index(type, value).value_or(0);
+    gtk_combo_box_set_active(GTK_COMBO_BOX(combo), static_cast<gint>(chosen));
+    return combo;
+}
+
+plist::Value stringlist_read(const model::value_type& type, GtkWidget* widget) {
+    if (!widget) return {};
+    const model::string_list* strings = type.strings();
+    gint active = gtk_combo_box_get_active(GTK_COMBO_BOX(widget));
+    if (!strings || active < 0 || static_cast<std::size_t>(active) >= strings->size()) return {};
+    return plist::Value::string((*strings)[static_cast<std::size_t>(active)]);
+}
+
+// ---- Number: a horizontal slider ----
+
+// Where an untouched slider starts, before the snap: the stored value
+// clamped into lower … Max with a range (the older toolkit let it stand one
+// step above Max), into lower … upper without one (256 stays 256). A range
+// narrower than one step, as a definition without range keys gives
+// (Min = Max = 1), keeps its one step above lower.
+double number_start(const model::value_type& type, const model::slider_setup& s) {
+    double top = s.upper;
+    if (type.range()) top = std::max(single(s.upper - s.page_size), single(s.lower + s.step));
+    return std::max(s.lower, std::min(s.value, top));
+}
+
+GtkWidget* number_make(const model::value_type& type, const plist::Value& value) {
+    model::slider_setup s = model::number_slider_setup(type, value);
+    GtkAdjustment* adj =
+        gtk_adjustment_new(s.lower, s.lower, s.upper, s.step, s.page_increment, 0.0);
+    g_signal_connect(adj, "value-changed", G_CALLBACK(number_snap_to_step), nullptr);
+    GtkWidget* scale = gtk_scale_new(GTK_ORIENTATION_HORIZONTAL, adj);
+
+    // The user reaches lower … upper − one step, as with the older toolkit.
+    // (The range's own set_value obeys this limit too; the adjustment's
+    // does not, so the start below goes through the adjustment.)
+    gtk_range_set_fill_level(GTK_RANGE(scale), s.upper - s.page_size);
+    gtk_range_set_restrict_to_fill_level(GTK_RANGE(scale), TRUE);
+    gtk_range_set_show_fill_level(GTK_RANGE(scale), FALSE);
+
+    gtk_adjustment_set_value(adj, number_start(type, s));
+    number_snap_to_step(adj, nullptr);  // set_value is silent when nothing changed
+
+    gtk_widget_set_size_request(scale, 150, 30);
+    gtk_scale_set_digits(GTK_SCALE(scale), s.digits);
+    gtk_scale_set_draw_value(GTK_SCALE(scale), TRUE);
+    return scale;
+}
+
+plist::Value number_read(const model::value_type& type, GtkWidget* widget) {
+    if (!widget) return {};
+    return plist::Value::string(model::number_text(type, gtk_range_get_value(GTK_RANGE(widget))));
+}
+
+// Slots in the model's opaque-handle form.
+template <GtkWidget* (*Make)(const model::value_type&, const plist::Value&)>
+model::widget_handle make_slot(const model::value_type& type, const plist::Value& value) {
+    return Make(type, value);
+}
+template <plist::Value (*Read)(const model::value_type&, GtkWidget*)>
+plist::Value read_slot(const model::value_type& type, model::widget_handle widget) {
+    return Read(type, static_cast<GtkWidget*>(widget));
+}
+
+struct family {
+    model::base_kind kind;
+    model::make_widget_fn make;
+    model::read_widget_fn read;
+};
+
+constexpr family families[] = {
+    {model::base_kind::boolean, make_slot<boolean_make>, read_slot<boolean_read>},
+    {model::base_kind::texture, make_slot<texture_make>, read_slot<texture_read>},
+    {model::base_kind::array, make_slot<array_make>, read_slot<array_read>},
+    {model::base_kind::string_list, make_slot<stringlist_make>, read_slot<stringlist_read>},
+    {model::base_kind::number, make_slot<number_make>, read_slot<number_read>},
+    {model::base_kind::string, make_slot<string_make>, read_slot<string_read>},
+};
+
+const family* family_of(model::base_kind kind) {
+    for (const family& f : families)
+        if (f.kind == kind) return &f;
+    return nullptr;
+}
+
+}  // namespace
+
+void number_snap_to_step(GtkAdjustment* adjustment, gpointer) {
+    auto snapped = model::number_snap(
+        gtk_adjustment_get_lower(adjustment), gtk_adjustment_get_upper(adjustment),
+        gtk_adjustment_get_step_increment(adjustment), gtk_adjustment_get_value(adjustment));
+    // The nested "value-changed" finds the value on the grid and stops.
+    if (snapped) gtk_adjustment_set_value(adjustment, single(*snapped));
+}
+
+void install_widget_slots(model::type_registry& types) {
+    for (const family& f : families) types.set_widget_slots(f.kind, f.make, f.read);
+}
+
+GtkWidget* make_widget(const model::value_type& type, const plist::Value& value) {
+    const family* f = family_of(type.kind);
+    return f ? static_cast<GtkWidget*>(f->make(type, value)) : nullptr;
+}
+
+plist::Value read_widget(const model::value_type& type, GtkWidget* widget) {
+    const family* f = family_of(type.kind);
+    return f ? f->read(type, widget) : plist::Value();
+}
+
+std::string widget_read_error(const model::value_type& type, GtkWidget* widget) {
+    if (type.kind == model::base_kind::texture && widget && GTK_IS_ENTRY(widget)) {
+        plist::Parsed parsed = plist::read_text(gtk_entry_get_text(GTK_ENTRY(widget)));
+        if (!parsed) return parsed.error.message();
+    }
+    return {};
+}
+
+}  // namespace window

@@ -1,0 +1,256 @@
+// Files: reading a whole file, "~" expansion, and the atomic save. Start at
+// `save_to`: it resolves a symbolic link to the file it names, writes a
+// temporary file beside that file, flushes it, gives it the old file's mode,
+// renames it over the file and flushes the folder. Until the rename the target
+// is untouched; every failure before it removes the temporary file.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "node.h"
+#include "plist.h"
+
+namespace plist {
+
+Parsed read_bytes(std::string_view text, bool from_file);  // reader.cpp
+
+namespace {
+
+std::string reason(int err) { return std::strerror(err); }
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now, reporting the error close() gives (a delayed write error).
+    int close() {
+        int r = ::close(fd_);
+        fd_ = -1;
+        return r;
+    }
+
+private:
+    int fd_;
+};
+
+std::string home_of_user(const char* name) {
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    int r = name ? getpwnam_r(name, &pw, buf.data(), buf.size(), &found)
+                 : getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found);
+    if (r != 0 || !found || !found->pw_dir) return {};
+    return found->pw_dir;
+}
+
+std::string folder_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Follows symbolic links from `path` to the file that would be written: the
+// last link's destination, which need not exist yet.
+bool resolve_links(const std::string& path, std::string& target, int& err) {
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        ssize_t n;
+        for (;;) {
+            n = readlink(target.c_str(), buf.data(), buf.size());
+            if (n < 0) {
+                err = errno;
+                return false;
+            }
+            if (static_cast<std::size_t>(n) < buf.size()) break;
+            buf.resize(buf.size() * 2);  // the link grew since lstat
+        }
+        std::string dest(buf.data(), static_cast<std::size_t>(n));
+        if (!dest.empty() && dest[0] != '/') {
+            std::string dir = folder_of(target);
+            dest = (dir == "/" ? "" : dir) + "/" + dest;
+        }
+        target = dest;
+    }
+    err = ELOOP;
+    return false;
+}
+
+bool write_all(int fd, const std::string& text, int& err) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Creates a fresh temporary file beside `target`, with mode 0666 less the
+// umask (the kernel applies it), so no other process's umask call is needed.
+int create_temp(const std::string& target, std::string& temp, int& err) {
+    std::string dir = folder_of(target);
+    std::size_t slash = target.rfind('/');
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::random_device rd;
+    std::mt19937_64 gen((std::uint64_t{rd()} << 32) ^ rd() ^ static_cast<std::uint64_t>(getpid()));
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "." + base + ".";
+        for (int i = 0; i < 8; ++i) name += letters[gen() % (sizeof letters - 1)];
+        name += ".tmp";
+        temp = (dir == "/" ? "" : dir) + "/" + name;
+        if (slash == std::string::npos) temp = name;
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) {
+            err = errno;
+            return -1;
+        }
+    }
+    err = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+std::string expand_tilde(std::string_view path) {
+    if (path.empty() || path[0] != '~') return std::string(path);
+    std::size_t slash = path.find('/');
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash);
+    std::string_view name = path.substr(1, (slash == std::string_view::npos ? path.size() : slash) - 1);
+    std::string home;
+    if (name.empty()) {
+        const char* env = std::getenv("HOME");
+        home = env && *env ? env : home_of_user(nullptr);
+    } else {
+        home = home_of_user(std::string(name).c_str());
+    }
+    if (home.empty()) return std::string(path);
+    return home + std::string(rest);
+}
+
+Parsed read_file(const std::string& given) {
+    std::string path = expand_tilde(given);
+    Parsed out;
+    out.error.path = path;
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        out.error.what = reason(errno);
+        return out;
+    }
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0) {
+        out.error.what = reason(errno);
+        return out;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        out.error.what = reason(EISDIR);
+        return out;
+    }
+    // Read straight into the buffer; files whose size fstat does not know
+    // (pipes, /proc) simply grow it.
+    std::string text;
+    std::size_t len = 0;
+    text.resize(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1
+                                                       : 65536);
+    for (;;) {
+        if (len == text.size()) text.resize(text.size() * 2);
+        ssize_t n = ::read(fd.get(), &text[len], text.size() - len);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            out.error.what = reason(errno);
+            return out;
+        }
+        if (n == 0) break;
+        len += static_cast<std::size_t>(n);
+    }
+    text.resize(len);
+    fd.close();
+    Parsed parsed = read_bytes(text, true);
+    if (!parsed) {
+        parsed.error.path = path;
+        return parsed;
+    }
+    parsed.value.set_filename(path);
+    return parsed;
+}
+
+bool save_to(const Value& value, const std::string& path, std::string& why) {
+    auto failed = [&](int err) {
+        why = path + ": " + reason(err);
+        return false;
+    };
+    if (!value) {
+        why = path + ": nothing to save";
+        return false;
+    }
+    if (path.empty()) return failed(ENOENT);
+    std::string target;
+    int err = 0;
+    if (!resolve_links(path, target, err)) return failed(err);
+
+    struct stat st;
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return failed(errno);
+    if (exists && S_ISDIR(st.st_mode)) return failed(EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) {
+        why = path + ": not a regular file";
+        return false;
+    }
+
+    std::string text = file_text(value);
+    std::string temp;
+    int raw = create_temp(target, temp, err);
+    if (raw < 0) return failed(err);
+    Fd fd(raw);
+    auto abandon = [&](int e) {
+        ::unlink(temp.c_str());
+        return failed(e);
+    };
+    if (!write_all(fd.get(), text, err)) return abandon(err);
+    if (::fsync(fd.get()) != 0) return abandon(errno);
+    if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0) return abandon(errno);
+    if (fd.close() != 0) return abandon(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(errno);
+
+    // The file is in place; flushing the folder makes the rename durable.
+    // A folder that cannot be flushed (some file systems refuse) does not
+    // undo a save that has already happened.
+    Fd dir(::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    return true;
+}
+
+bool save(const Value& value, std::string& why) {
+    std::string name = value.filename();
+    if (name.empty()) {
+        why = "property list has no file name";
+        return false;
+    }
+    return save_to(value, name, why);
+}
+
+}  // namespace plist

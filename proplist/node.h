@@ -1,0 +1,145 @@
+// Internal layout of property-list values, shared by the library's own files
+// only. Start at `Node`: every value is one heap block that begins with a
+// reference count and a word of kind, flags and (for short texts) length.
+//
+// The layout is compact on purpose: a parsed tree must stay within about three
+// times its file's size, so there is no per-node std::string, no per-node file
+// name (names live in a side table, flagged by `kNamed`), texts are stored
+// inline after the header, and small blocks come from a size-class pool
+// without malloc's per-block overhead. Reference counts are plain integers: a
+// tree is used by one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "plist.h"
+
+namespace plist {
+
+// Flags in Node::meta, above the two kind bits.
+inline constexpr std::uint32_t kKindMask = 0x3;
+inline constexpr std::uint32_t kNamed = 0x4;    // has an entry in the file-name table
+inline constexpr std::uint32_t kBig = 0x8;      // text length kept in a 64-bit word
+inline constexpr std::uint32_t kOnHeap = 0x10;  // container items moved to a separate block
+inline constexpr unsigned kLenShift = 8;  // top 24 bits: a short text's length, or the
+                                          // number of inline slots of a container
+inline constexpr std::size_t kMaxShortLen = (std::size_t{1} << 24) - 1;
+
+struct Node {
+    std::uint32_t refs;
+    std::uint32_t meta;
+    Kind kind() const noexcept { return static_cast<Kind>(meta & kKindMask); }
+};
+
+// String and data: header, [64-bit length when kBig], bytes, NUL.
+struct TextNode : Node {
+    std::size_t length() const noexcept {
+        if (meta & kBig) {
+            std::uint64_t n;
+            std::memcpy(&n, reinterpret_cast<const char*>(this) + 8, 8);
+            return static_cast<std::size_t>(n);
+        }
+        return meta >> kLenShift;
+    }
+    const char* bytes() const noexcept {
+        return reinterpret_cast<const char*>(this) + ((meta & kBig) ? 16 : 8);
+    }
+    std::string_view view() const noexcept { return {bytes(), length()}; }
+};
+
+// Array: elements at items()[start .. start + size). Removing the first
+// element only moves `start`, so draining an array from the front is linear.
+struct ArrayNode : Node {
+    std::uint32_t start;
+    std::uint32_t size;
+    std::uint32_t cap;
+    std::uint32_t pad;
+    // Items follow the header inline (at least one slot); once grown they
+    // move to a block of their own whose address takes the first slot.
+    Node** items() noexcept {
+        auto* inl = reinterpret_cast<Node**>(this + 1);
+        return (meta & kOnHeap) ? *reinterpret_cast<Node***>(inl) : inl;
+    }
+    Node* const* items() const noexcept { return const_cast<ArrayNode*>(this)->items(); }
+};
+
+struct DictEntry {
+    Node* key;  // null: removed (a tombstone until the next compaction)
+    Node* value;
+};
+
+// Dictionary: entries in stored order, removed ones left as tombstones and
+// squeezed out when the block is full, so replacing a key is O(1) amortised.
+// Dictionaries above kSmallDict entries get a hash index of entry positions
+// keyed by the ASCII-folded key, which serves exact and case-insensitive
+// lookups alike (exact ones compare the bytes after the probe).
+struct DictNode : Node {
+    std::uint32_t used;        // entries in use, tombstones included
+    std::uint32_t cap;         // entries the block holds
+    std::uint32_t live;        // entries that are not tombstones
+    std::uint32_t index_bits;  // log2 of the index size; 0 = no index
+    std::uint32_t* index;      // slots hold position + 1; 0 is empty
+    // Entries follow inline (at least one), or, once grown, a block of their
+    // own whose address takes the first inline entry.
+    DictEntry* entries() noexcept {
+        auto* inl = reinterpret_cast<DictEntry*>(this + 1);
+        return (meta & kOnHeap) ? *reinterpret_cast<DictEntry**>(inl) : inl;
+    }
+    const DictEntry* entries() const noexcept {
+        return const_cast<DictNode*>(this)->entries();
+    }
+};
+
+inline constexpr std::uint32_t kSmallDict = 8;
+
+// Block allocation; `bytes` must be the same at free as at allocation.
+void* node_alloc(std::size_t bytes);
+void node_free(void* p, std::size_t bytes) noexcept;
+
+inline void retain(Node* n) noexcept {
+    if (n) ++n->refs;
+}
+void destroy(Node* n) noexcept;  // refs reached zero
+inline void release(Node* n) noexcept {
+    if (n && --n->refs == 0) destroy(n);
+}
+
+// Constructors of fresh nodes with one reference.
+TextNode* make_text(Kind kind, std::string_view bytes);
+ArrayNode* make_array(std::size_t capacity);
+DictNode* make_dict(std::size_t capacity);
+
+// Appends without taking a reference (the caller hands its own over).
+void array_push(ArrayNode* a, Node* element);
+// Inserts under `cmp`, replacing the first match and moving it to the end;
+// takes over the caller's references to key and value.
+void dict_insert(DictNode* d, Node* key, Node* value, Compare cmp);
+// Fills a new dictionary (capacity at least `n`) from `n` key and value
+// pairs, later keys replacing earlier equal ones as `dict_insert` does. Takes
+// over the references once it returns; if it throws, it took none.
+void dict_fill(DictNode* d, Node* const* pairs, std::size_t n);
+// Position of the first entry whose key matches, or -1.
+std::ptrdiff_t dict_find(const DictNode* d, std::string_view key, Compare cmp);
+
+inline std::string_view text_of(const Node* n) noexcept {
+    return static_cast<const TextNode*>(n)->view();
+}
+
+struct Access {
+    static Node* node(const Value& v) noexcept { return v.node_; }
+    static Value adopt(Node* n) noexcept { return Value(n); }
+    static Value share(Node* n) noexcept {
+        retain(n);
+        return Value(n);
+    }
+    static Node* take(Value& v) noexcept {
+        Node* n = v.node_;
+        v.node_ = nullptr;
+        return n;
+    }
+};
+
+}  // namespace plist

@@ -1,0 +1,867 @@
+// Values: the block pool, node construction and destruction, arrays,
+// dictionaries with their hash index, the `Value` handle, equality, deep copy
+// and the file-name side table. Start at `dict_insert` for the dictionary
+// rules (replace and move to the end, first match under ignore_case).
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "node.h"
+#include "plist.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLIST_PLAIN_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLIST_PLAIN_MALLOC 1
+#endif
+#endif
+
+namespace plist {
+
+// ---------------------------------------------------------------------------
+// Block pool. Blocks up to kMaxPooled bytes come from per-thread free lists
+// of 8-byte size classes, carved from 64 KiB chunks: malloc's own header and
+// rounding would otherwise double the size of a tree of short strings.
+// Chunks are never handed back; freed blocks are reused by later values.
+// Under AddressSanitizer every block is a malloc of its own, so the sanitizer
+// sees each one.
+
+namespace {
+
+void* checked_malloc(std::size_t bytes) {
+    void* p = std::malloc(bytes ? bytes : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+#ifndef PLIST_PLAIN_MALLOC
+constexpr std::size_t kMaxPooled = 256;
+constexpr std::size_t kChunk = 64 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct Pool {
+    FreeBlock* free_lists[kMaxPooled / 8 + 1];
+    char* cursor;
+    char* end;
+};
+
+thread_local Pool pool;  // zero-initialised, no constructor: cheap to reach
+#endif
+
+}  // namespace
+
+#ifndef PLIST_PLAIN_MALLOC
+namespace {
+
+// Refills the bump area with a new chunk; kept out of line so that the
+// common path below stays small enough to inline.
+[[gnu::noinline]] void* bump_slow(std::size_t size) {
+    Pool& p = pool;
+    // The tail of the old chunk (under kMaxPooled bytes) is left unused.
+    p.cursor = static_cast<char*>(checked_malloc(kChunk));
+    p.end = p.cursor + kChunk;
+    void* r = p.cursor;
+    p.cursor += size;
+    return r;
+}
+
+}  // namespace
+#endif
+
+inline void* pool_alloc(std::size_t bytes) {
+#ifdef PLIST_PLAIN_MALLOC
+    return checked_malloc(bytes);
+#else
+    if (bytes > kMaxPooled) return checked_malloc(bytes);
+    std::size_t cls = (bytes + 7) >> 3;
+    Pool& p = pool;
+    if (FreeBlock* b = p.free_lists[cls]) {
+        p.free_lists[cls] = b->next;
+        return b;
+    }
+    std::size_t size = cls << 3;
+    if (static_cast<std::size_t>(p.end - p.cursor) < size) return bump_slow(size);
+    void* r = p.cursor;
+    p.cursor += size;
+    return r;
+#endif
+}
+
+inline void pool_free(void* block, std::size_t bytes) noexcept {
+#ifdef PLIST_PLAIN_MALLOC
+    (void)bytes;
+    std::free(block);
+#else
+    if (bytes > kMaxPooled) {
+        std::free(block);
+        return;
+    }
+    std::size_t cls = (bytes + 7) >> 3;
+    Pool& p = pool;
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = p.free_lists[cls];
+    p.free_lists[cls] = b;
+#endif
+}
+
+void* node_alloc(std::size_t bytes) { return pool_alloc(bytes); }
+void node_free(void* block, std::size_t bytes) noexcept { pool_free(block, bytes); }
+
+// ---------------------------------------------------------------------------
+// File names: a side table for the few nodes that carry one.
+
+namespace {
+
+struct NameTable {
+    std::mutex lock;
+    std::unordered_map<const Node*, std::string> names;
+};
+
+NameTable& name_table() {
+    static NameTable* table = new NameTable;  // never destroyed: nodes may outlive statics
+    return *table;
+}
+
+void forget_name(const Node* n) {
+    NameTable& t = name_table();
+    std::lock_guard<std::mutex> g(t.lock);
+    t.names.erase(n);
+}
+
+const std::string kNoName;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Sizes and construction.
+
+namespace {
+
+std::size_t text_block_size(const TextNode* t) {
+    return ((t->meta & kBig) ? 16 : 8) + t->length() + 1;
+}
+
+std::uint32_t inline_slots(const Node* n) { return n->meta >> kLenShift; }
+
+std::size_t array_block_size(std::uint32_t slots) {
+    return sizeof(ArrayNode) + std::size_t{slots} * sizeof(Node*);
+}
+
+std::size_t dict_block_size(std::uint32_t slots) {
+    return sizeof(DictNode) + std::size_t{slots} * sizeof(DictEntry);
+}
+
+// Containers keep their item counts in 32 bits.
+constexpr std::size_t kMaxItems = 0xffffffffu;
+
+std::uint32_t clamp_inline(std::size_t capacity) {
+    if (capacity == 0) return 1;  // the first slot may have to hold a pointer
+    return capacity > kMaxShortLen ? 1 : static_cast<std::uint32_t>(capacity);
+}
+
+}  // namespace
+
+TextNode* make_text(Kind kind, std::string_view bytes) {
+    std::size_t n = bytes.size();
+    bool big = n > kMaxShortLen;
+    std::size_t header = big ? 16 : 8;
+    auto* t = static_cast<TextNode*>(pool_alloc(header + n + 1));
+    t->refs = 1;
+    t->meta = static_cast<std::uint32_t>(kind);
+    if (big) {
+        t->meta |= kBig;
+        std::uint64_t n64 = n;
+        std::memcpy(reinterpret_cast<char*>(t) + 8, &n64, 8);
+    } else {
+        t->meta |= static_cast<std::uint32_t>(n) << kLenShift;
+    }
+    char* out = reinterpret_cast<char*>(t) + header;
+    if (n) std::memcpy(out, bytes.data(), n);
+    out[n] = '\0';
+    return t;
+}
+
+ArrayNode* make_array(std::size_t capacity) {
+    std::uint32_t slots = clamp_inline(capacity);
+    auto* a = static_cast<ArrayNode*>(pool_alloc(array_block_size(slots)));
+    a->refs = 1;
+    a->meta = static_cast<std::uint32_t>(Kind::array) | (slots << kLenShift);
+    a->start = 0;
+    a->size = 0;
+    a->cap = slots;
+    a->pad = 0;
+    if (capacity > slots) {
+        if (capacity > kMaxItems) capacity = kMaxItems;
+        auto** items = static_cast<Node**>(checked_malloc(capacity * sizeof(Node*)));
+        *reinterpret_cast<Node***>(a + 1) = items;
+        a->meta |= kOnHeap;
+        a->cap = static_cast<std::uint32_t>(capacity);
+    }
+    return a;
+}
+
+DictNode* make_dict(std::size_t capacity) {
+    std::uint32_t slots = clamp_inline(capacity);
+    auto* d = static_cast<DictNode*>(pool_alloc(dict_block_size(slots)));
+    d->refs = 1;
+    d->meta = static_cast<std::uint32_t>(Kind::dictionary) | (slots << kLenShift);
+    d->used = 0;
+    d->cap = slots;
+    d->live = 0;
+    d->index_bits = 0;
+    d->index = nullptr;
+    if (capacity > slots) {
+        if (capacity > kMaxItems) capacity = kMaxItems;
+        auto* entries = static_cast<DictEntry*>(checked_malloc(capacity * sizeof(DictEntry)));
+        *reinterpret_cast<DictEntry**>(d + 1) = entries;
+        d->meta |= kOnHeap;
+        d->cap = static_cast<std::uint32_t>(capacity);
+    }
+    return d;
+}
+
+// ---------------------------------------------------------------------------
+// Destruction: depth first, in the order the reader allocated (children,
+// then their container), so that the pool's free lists hand the blocks of a
+// freed tree back to the next read in a steady address order. Below
+// kDeepest levels the walk recurses; deeper containers wait on a list, so no
+// depth of tree overflows the stack.
+
+namespace {
+
+constexpr int kDeepest = 256;
+
+void free_text(TextNode* t) noexcept { pool_free(t, text_block_size(t)); }
+
+void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept;
+
+inline void drop(Node* child, int depth, std::vector<Node*>& deferred) noexcept {
+    if (!child || --child->refs != 0) return;
+    if (child->kind() <= Kind::data && !(child->meta & kNamed)) {
+        free_text(static_cast<TextNode*>(child));
+    } else if (depth < kDeepest) {
+        destroy_tree(child, depth + 1, deferred);
+    } else {
+        try {
+            deferred.push_back(child);
+        } catch (...) {
+            // No memory to defer it: leaking this subtree beats overflowing the stack.
+        }
+    }
+}
+
+void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept {
+    if (n->meta & kNamed) forget_name(n);
+    switch (n->kind()) {
+        case Kind::string:
+        case Kind::data:
+            free_text(static_cast<TextNode*>(n));
+            break;
+        case Kind::array: {
+            auto* a = static_cast<ArrayNode*>(n);
+            Node** items = a->items();
+            for (std::uint32_t i = 0; i < a->size; ++i) drop(items[a->start + i], depth, deferred);
+            if (a->meta & kOnHeap) std::free(items);
+            pool_free(a, array_block_size(inline_slots(a)));
+            break;
+        }
+        case Kind::dictionary: {
+            auto* d = static_cast<DictNode*>(n);
+            DictEntry* e = d->entries();
+            for (std::uint32_t i = 0; i < d->used; ++i) {
+                if (!e[i].key) continue;
+                drop(e[i].key, depth, deferred);
+                drop(e[i].value, depth, deferred);
+            }
+            if (d->meta & kOnHeap) std::free(e);
+            std::free(d->index);
+            pool_free(d, dict_block_size(inline_slots(d)));
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void destroy(Node* n) noexcept {
+    std::vector<Node*> deferred;
+    destroy_tree(n, 0, deferred);
+    while (!deferred.empty()) {
+        Node* next = deferred.back();
+        deferred.pop_back();
+        destroy_tree(next, 0, deferred);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Arrays.
+
+void array_push(ArrayNode* a, Node* element) {
+    if (a->start + a->size == a->cap) {
+        Node** items = a->items();
+        if (a->start > 0 && a->start >= a->size) {
+            // More room was drained from the front than is in use: slide down.
+            std::memmove(items, items + a->start, a->size * sizeof(Node*));
+            a->start = 0;
+        } else {
+            if (a->size >= kMaxItems) {
+                release(element);
+                return;
+            }
+            std::size_t cap = std::size_t{a->size} * 2;
+            if (cap < 4) cap = 4;
+            if (cap > kMaxItems) cap = kMaxItems;
+            auto* grown = static_cast<Node**>(checked_malloc(cap * sizeof(Node*)));
+            std::memcpy(grown, items + a->start, a->size * sizeof(Node*));
+            if (a->meta & kOnHeap) std::free(items);
+            *reinterpret_cast<Node***>(a + 1) = grown;
+            a->meta |= kOnHeap;
+            a->cap = static_cast<std::uint32_t>(cap);
+            a->start = 0;
+        }
+    }
+    a->items()[a->start + a->size++] = element;
+}
+
+// ---------------------------------------------------------------------------
+// Dictionaries.
+
+namespace {
+
+// Sets bit 5 of every ASCII upper-case letter among eight bytes.
+inline std::uint64_t fold8(std::uint64_t x) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    std::uint64_t low7 = x & (0x7f * ones);
+    std::uint64_t ge_a = low7 + (0x80 - 'A') * ones;
+    std::uint64_t gt_z = low7 + (0x80 - 'Z' - 1) * ones;
+    std::uint64_t upper = ge_a & ~gt_z & ~x & (0x80 * ones);
+    return x | (upper >> 2);
+}
+
+// Hash of the key with ASCII letters folded, so that keys equal under either
+// comparison land on the same chain.
+std::uint32_t folded_hash(std::string_view key) {
+    const char* p = key.data();
+    std::size_t n = key.size();
+    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+    while (n >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ fold8(w)) * 0xff51afd7ed558ccdull;
+        h ^= h >> 29;
+        p += 8;
+        n -= 8;
+    }
+    if (n) {
+        // The last bytes, loaded without a call: overlapping the word before
+        // when there is one, else in two halves that may overlap.
+        std::uint64_t w;
+        if (key.size() >= 8) {
+            std::memcpy(&w, p + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            w = a | (std::uint64_t{b} << 32);
+        } else {
+            w = static_cast<unsigned char>(p[0]) |
+                (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+                (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+        }
+        h = (h ^ fold8(w)) * 0xc4ceb9fe1a85ec53ull;
+    }
+    h ^= h >> 32;
+    h *= 0x9e3779b97f4a7c15ull;
+    return static_cast<std::uint32_t>(h >> 32);
+}
+
+inline bool key_matches(const Node* key, std::string_view want, Compare cmp) {
+    std::string_view have = text_of(key);
+    if (have.size() != want.size()) return false;
+    if (cmp == Compare::exact) return std::memcmp(have.data(), want.data(), want.size()) == 0;
+    return equal_ignore_case(have, want);
+}
+
+// Index slots: high 32 bits the folded hash, low 32 bits position + 1.
+using Slot = std::uint64_t;
+inline Slot make_slot(std::uint32_t hash, std::uint32_t pos) {
+    return (Slot{hash} << 32) | (Slot{pos} + 1);
+}
+inline std::uint32_t slot_pos(Slot s) { return static_cast<std::uint32_t>(s) - 1; }
+inline std::uint32_t slot_hash(Slot s) { return static_cast<std::uint32_t>(s >> 32); }
+
+inline Slot* slots_of(const DictNode* d) { return reinterpret_cast<Slot*>(d->index); }
+
+void index_put(DictNode* d, std::uint32_t hash, std::uint32_t pos) {
+    Slot* s = slots_of(d);
+    std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
+    std::size_t i = hash & mask;
+    while (s[i]) i = (i + 1) & mask;
+    s[i] = make_slot(hash, pos);
+}
+
+// Builds a fresh index big enough for `room` live entries at most 3/4 full.
+void index_rebuild(DictNode* d, std::size_t room) {
+    std::uint32_t bits = 4;
+    while ((std::size_t{1} << bits) * 3 / 4 < room) ++bits;
+    std::free(d->index);
+    std::size_t size = std::size_t{1} << bits;
+    d->index = static_cast<std::uint32_t*>(std::calloc(size, sizeof(Slot)));
+    if (!d->index) {
+        d->index_bits = 0;
+        throw std::bad_alloc();
+    }
+    d->index_bits = bits;
+    const DictEntry* e = d->entries();
+    for (std::uint32_t i = 0; i < d->used; ++i) {
+        if (e[i].key) index_put(d, folded_hash(text_of(e[i].key)), i);
+    }
+}
+
+// Removes the slot of entry `pos` (linear probing, backward-shift deletion).
+void index_erase(DictNode* d, std::uint32_t hash, std::uint32_t pos) {
+    Slot* s = slots_of(d);
+    std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
+    std::size_t i = hash & mask;
+    while (slot_pos(s[i]) != pos) i = (i + 1) & mask;
+    std::size_t j = i;
+    for (;;) {
+        j = (j + 1) & mask;
+        if (!s[j]) break;
+        std::size_t home = slot_hash(s[j]) & mask;
+        // Move s[j] into the hole at i unless its home lies cyclically in (i, j].
+        bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+        if (!stays) {
+            s[i] = s[j];
+            i = j;
+        }
+    }
+    s[i] = 0;
+}
+
+std::ptrdiff_t find_hashed(const DictNode* d, std::string_view key, std::uint32_t hash,
+                           Compare cmp) {
+    const DictEntry* e = d->entries();
+    if (!d->index_bits) {
+        for (std::uint32_t i = 0; i < d->used; ++i) {
+            if (e[i].key && key_matches(e[i].key, key, cmp)) return i;
+        }
+        return -1;
+    }
+    // Keys equal under the comparison share a chain; the first in stored
+    // order is the one with the lowest position, wherever it sits in the chain.
+    const Slot* s = slots_of(d);
+    std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
+    std::ptrdiff_t best = -1;
+    for (std::size_t i = hash & mask; s[i]; i = (i + 1) & mask) {
+        if (slot_hash(s[i]) != hash) continue;
+        std::uint32_t pos = slot_pos(s[i]);
+        if ((best < 0 || pos < best) && key_matches(e[pos].key, key, cmp)) best = pos;
+    }
+    return best;
+}
+
+// Makes room for one more entry at the end: squeezes out tombstones when at
+// least half the block is tombstones, else grows the block.
+void make_room(DictNode* d) {
+    if (d->used < d->cap) return;
+    DictEntry* e = d->entries();
+    if (d->live <= d->cap / 2 && d->live < d->used) {
+        std::uint32_t out = 0;
+        for (std::uint32_t i = 0; i < d->used; ++i) {
+            if (e[i].key) e[out++] = e[i];
+        }
+        d->used = out;
+        if (d->index_bits) index_rebuild(d, d->live + 1);
+        return;
+    }
+    if (d->cap >= kMaxItems) throw std::length_error("dictionary too large");
+    std::size_t cap = std::size_t{d->live} * 2;
+    if (cap < 4) cap = 4;
+    if (cap > kMaxItems) cap = kMaxItems;
+    auto* grown = static_cast<DictEntry*>(checked_malloc(cap * sizeof(DictEntry)));
+    std::uint32_t out = 0;
+    for (std::uint32_t i = 0; i < d->used; ++i) {
+        if (e[i].key) grown[out++] = e[i];
+    }
+    bool moved = out != d->used;
+    if (d->meta & kOnHeap) std::free(e);
+    *reinterpret_cast<DictEntry**>(d + 1) = grown;
+    d->meta |= kOnHeap;
+    d->cap = static_cast<std::uint32_t>(cap);
+    d->used = out;
+    if (d->index_bits && moved) index_rebuild(d, cap);
+}
+
+// Adds an entry at the end without looking for an existing key.
+void append_hashed(DictNode* d, Node* key, Node* value, std::uint32_t hash) {
+    make_room(d);
+    std::uint32_t pos = d->used++;
+    d->entries()[pos] = {key, value};
+    ++d->live;
+    if (d->index_bits) {
+        if (std::size_t{d->live} > (std::size_t{1} << d->index_bits) * 3 / 4) {
+            index_rebuild(d, std::size_t{d->live} * 2);
+        } else {
+            index_put(d, hash, pos);
+        }
+    } else if (d->live > kSmallDict) {
+        index_rebuild(d, d->cap > d->live ? d->cap : d->live);
+    }
+}
+
+void erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash) {
+    DictEntry& e = d->entries()[pos];
+    if (d->index_bits) index_erase(d, hash, pos);
+    Node* key = e.key;
+    Node* value = e.value;
+    e.key = nullptr;
+    e.value = nullptr;
+    --d->live;
+    if (pos + 1 == d->used) --d->used;  // a removed last entry needs no tombstone
+    if (d->live == 0) d->used = 0;
+    release(key);
+    release(value);
+}
+
+}  // namespace
+
+void dict_fill(DictNode* d, Node* const* pairs, std::size_t n) {
+    if (n > kSmallDict) index_rebuild(d, n);  // the only step that may throw
+    DictEntry* e = d->entries();
+    for (std::size_t i = 0; i < n; ++i) {
+        Node* key = pairs[2 * i];
+        Node* value = pairs[2 * i + 1];
+        std::string_view k = text_of(key);
+        if (!d->index_bits) {
+            std::uint32_t j = 0;
+            while (j < d->used && !(e[j].key && key_matches(e[j].key, k, Compare::exact))) ++j;
+            if (j < d->used) erase_at(d, j, 0);
+            e[d->used++] = {key, value};
+            ++d->live;
+            continue;
+        }
+        // One probe finds a repeated key or the free slot for a new one.
+        std::uint32_t hash = folded_hash(k);
+        Slot* s = slots_of(d);
+        std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
+        std::size_t at = hash & mask;
+        bool repeated = false;
+        for (; s[at]; at = (at + 1) & mask) {
+            if (slot_hash(s[at]) == hash && key_matches(e[slot_pos(s[at])].key, k, Compare::exact)) {
+                repeated = true;
+                break;
+            }
+        }
+        if (repeated) {
+            erase_at(d, slot_pos(s[at]), hash);
+            at = hash & mask;
+            while (s[at]) at = (at + 1) & mask;
+        }
+        s[at] = make_slot(hash, d->used);
+        e[d->used++] = {key, value};
+        ++d->live;
+    }
+}
+
+std::ptrdiff_t dict_find(const DictNode* d, std::string_view key, Compare cmp) {
+    return find_hashed(d, key, d->index_bits ? folded_hash(key) : 0, cmp);
+}
+
+void dict_insert(DictNode* d, Node* key, Node* value, Compare cmp) {
+    std::string_view k = text_of(key);
+    // Small dictionaries have no index and need no hash: a new index hashes
+    // every key itself.
+    std::uint32_t hash = d->index_bits ? folded_hash(k) : 0;
+    std::ptrdiff_t pos = find_hashed(d, k, hash, cmp);
+    if (pos >= 0) {
+        // The matched key may differ in letter case from `k`: its own hash is the same.
+        erase_at(d, static_cast<std::uint32_t>(pos), hash);
+    }
+    append_hashed(d, key, value, hash);
+}
+
+// ---------------------------------------------------------------------------
+// Value.
+
+Value::Value(const Value& other) noexcept : node_(other.node_) { retain(node_); }
+Value::Value(Value&& other) noexcept : node_(other.node_) { other.node_ = nullptr; }
+Value& Value::operator=(const Value& other) noexcept {
+    retain(other.node_);
+    release(node_);
+    node_ = other.node_;
+    return *this;
+}
+Value& Value::operator=(Value&& other) noexcept {
+    if (this != &other) {
+        release(node_);
+        node_ = other.node_;
+        other.node_ = nullptr;
+    }
+    return *this;
+}
+Value::~Value() { release(node_); }
+
+Value Value::string(std::string_view text) { return Value(make_text(Kind::string, text)); }
+Value Value::data(std::string_view bytes) { return Value(make_text(Kind::data, bytes)); }
+
+Value Value::array(std::vector<Value> elements) {
+    ArrayNode* a = make_array(elements.size());
+    Value result(a);
+    for (Value& v : elements) {
+        if (v) array_push(a, Access::take(v));
+    }
+    return result;
+}
+
+Value Value::dictionary() { return Value(make_dict(0)); }
+
+bool Value::is_string() const noexcept { return node_ && node_->kind() == Kind::string; }
+bool Value::is_data() const noexcept { return node_ && node_->kind() == Kind::data; }
+bool Value::is_array() const noexcept { return node_ && node_->kind() == Kind::array; }
+bool Value::is_dictionary() const noexcept { return node_ && node_->kind() == Kind::dictionary; }
+Kind Value::kind() const { return node_ ? node_->kind() : Kind::string; }
+
+std::string_view Value::text() const noexcept {
+    if (!is_string() && !is_data()) return {};
+    return text_of(node_);
+}
+
+std::size_t Value::size() const noexcept {
+    if (is_array()) return static_cast<const ArrayNode*>(node_)->size;
+    if (is_dictionary()) return static_cast<const DictNode*>(node_)->live;
+    return 0;
+}
+
+Value Value::at(std::size_t index) const {
+    if (!is_array()) return {};
+    auto* a = static_cast<const ArrayNode*>(node_);
+    if (index >= a->size) return {};
+    return Access::share(a->items()[a->start + index]);
+}
+
+void Value::append(Value element) {
+    if (!is_array() || !element) return;
+    array_push(static_cast<ArrayNode*>(node_), Access::take(element));
+}
+
+void Value::remove_at(std::size_t index) {
+    if (!is_array()) return;
+    auto* a = static_cast<ArrayNode*>(node_);
+    if (index >= a->size) return;
+    Node** items = a->items() + a->start;
+    Node* gone = items[index];
+    if (index == 0) {
+        ++a->start;
+    } else {
+        std::memmove(items + index, items + index + 1, (a->size - index - 1) * sizeof(Node*));
+    }
+    if (--a->size == 0) a->start = 0;
+    release(gone);
+}
+
+Value Value::get(std::string_view key, Compare cmp) const {
+    if (!is_dictionary()) return {};
+    auto* d = static_cast<const DictNode*>(node_);
+    std::ptrdiff_t pos = dict_find(d, key, cmp);
+    if (pos < 0) return {};
+    return Access::share(d->entries()[pos].value);
+}
+
+Value Value::get(const Value& key, Compare cmp) const {
+    if (!key.is_string()) return {};
+    return get(key.text(), cmp);
+}
+
+void Value::insert(std::string_view key, Value value, Compare cmp) {
+    if (!is_dictionary() || !value) return;
+    insert(Value::string(key), std::move(value), cmp);
+}
+
+void Value::insert(const Value& key, Value value, Compare cmp) {
+    if (!is_dictionary() || !key.is_string() || !value) return;
+    retain(key.node_);
+    dict_insert(static_cast<DictNode*>(node_), key.node_, Access::take(value), cmp);
+}
+
+bool Value::remove(std::string_view key, Compare cmp) {
+    if (!is_dictionary()) return false;
+    auto* d = static_cast<DictNode*>(node_);
+    std::uint32_t hash = d->index_bits ? folded_hash(key) : 0;
+    std::ptrdiff_t pos = find_hashed(d, key, hash, cmp);
+    if (pos < 0) return false;
+    erase_at(d, static_cast<std::uint32_t>(pos), hash);
+    return true;
+}
+
+Value Value::keys() const {
+    if (!is_dictionary()) return array();
+    auto* d = static_cast<const DictNode*>(node_);
+    ArrayNode* a = make_array(d->live);
+    Value result(a);
+    const DictEntry* e = d->entries();
+    for (std::uint32_t i = 0; i < d->used; ++i) {
+        if (!e[i].key) continue;
+        retain(e[i].key);
+        array_push(a, e[i].key);
+    }
+    return result;
+}
+
+std::vector<Value::Entry> Value::entries() const {
+    std::vector<Entry> out;
+    if (!is_dictionary()) return out;
+    auto* d = static_cast<const DictNode*>(node_);
+    out.reserve(d->live);
+    const DictEntry* e = d->entries();
+    for (std::uint32_t i = 0; i < d->used; ++i) {
+        if (e[i].key) out.push_back({Access::share(e[i].key), Access::share(e[i].value)});
+    }
+    return out;
+}
+
+const std::string& Value::filename() const {
+    if (!node_ || !(node_->meta & kNamed)) return kNoName;
+    NameTable& t = name_table();
+    std::lock_guard<std::mutex> g(t.lock);
+    auto it = t.names.find(node_);
+    return it == t.names.end() ? kNoName : it->second;
+}
+
+void Value::set_filename(std::string path) {
+    if (!node_) return;
+    NameTable& t = name_table();
+    std::lock_guard<std::mutex> g(t.lock);
+    if (path.empty()) {
+        t.names.erase(node_);
+        node_->meta &= ~kNamed;
+        return;
+    }
+    t.names[node_] = std::move(path);
+    node_->meta |= kNamed;
+}
+
+namespace {
+
+Node* copy_node(const Node* n) {
+    switch (n->kind()) {
+        case Kind::string:
+        case Kind::data:
+            return make_text(n->kind(), text_of(n));
+        case Kind::array: {
+            auto* a = static_cast<const ArrayNode*>(n);
+            ArrayNode* c = make_array(a->size);
+            Value guard = Access::adopt(c);  // frees the partial copy if an allocation throws
+            Node* const* items = a->items() + a->start;
+            for (std::uint32_t i = 0; i < a->size; ++i) array_push(c, copy_node(items[i]));
+            Access::take(guard);
+            return c;
+        }
+        case Kind::dictionary: {
+            auto* d = static_cast<const DictNode*>(n);
+            DictNode* c = make_dict(d->live);
+            Value guard = Access::adopt(c);
+            const DictEntry* e = d->entries();
+            for (std::uint32_t i = 0; i < d->used; ++i) {
+                if (!e[i].key) continue;
+                Value key = Access::adopt(copy_node(e[i].key));
+                Value value = Access::adopt(copy_node(e[i].value));
+                Node* k = Access::take(key);
+                std::uint32_t hash = c->index_bits ? folded_hash(text_of(k)) : 0;
+                append_hashed(c, k, Access::take(value), hash);
+            }
+            Access::take(guard);
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+bool equal_nodes(const Node* a, const Node* b, Compare cmp) {
+    if (a == b) return true;
+    if (a->kind() != b->kind()) return false;
+    switch (a->kind()) {
+        case Kind::string:
+            if (cmp == Compare::ignore_case) return equal_ignore_case(text_of(a), text_of(b));
+            return text_of(a) == text_of(b);
+        case Kind::data:
+            return text_of(a) == text_of(b);
+        case Kind::array: {
+            auto* x = static_cast<const ArrayNode*>(a);
+            auto* y = static_cast<const ArrayNode*>(b);
+            if (x->size != y->size) return false;
+            Node* const* xi = x->items() + x->start;
+            Node* const* yi = y->items() + y->start;
+            for (std::uint32_t i = 0; i < x->size; ++i) {
+                if (!equal_nodes(xi[i], yi[i], cmp)) return false;
+            }
+            return true;
+        }
+        case Kind::dictionary: {
+            auto* x = static_cast<const DictNode*>(a);
+            auto* y = static_cast<const DictNode*>(b);
+            if (x->live != y->live) return false;
+            const DictEntry* xe = x->entries();
+            const DictEntry* ye = y->entries();
+            std::uint32_t j = 0;
+            for (std::uint32_t i = 0; i < x->used; ++i) {
+                if (!xe[i].key) continue;
+                while (!ye[j].key) ++j;
+                if (!equal_nodes(xe[i].key, ye[j].key, cmp) ||
+                    !equal_nodes(xe[i].value, ye[j].value, cmp)) {
+                    return false;
+                }
+                ++j;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Value Value::deep_copy() const {
+    if (!node_) return {};
+    return Value(copy_node(node_));
+}
+
+bool equal(const Value& a, const Value& b, Compare cmp) {
+    Node* x = Access::node(a);
+    Node* y = Access::node(b);
+    if (!x || !y) return x == y;
+    return equal_nodes(x, y, cmp);
+}
+
+bool equal_ignore_case(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    std::size_t n = a.size();
+    while (n >= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, p, 8);
+        std::memcpy(&y, q, 8);
+        if (x != y && fold8(x) != fold8(y)) return false;
+        p += 8;
+        q += 8;
+        n -= 8;
+    }
+    for (; n; --n, ++p, ++q) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        unsigned char d = static_cast<unsigned char>(*q);
+        if (static_cast<unsigned>(c - 'A') < 26u) c += 32;
+        if (static_cast<unsigned>(d - 'A') < 26u) d += 32;
+        if (c != d) return false;
+    }
+    return true;
+}
+
+}  // namespace plist
