@@ -20,14 +20,6 @@ enum class Mode { key_compare, key_merge, value_compare };
 // Keys of one file matched against the other's: letter case does not count.
 constexpr Compare nocase = Compare::ignore_case;
 
-bool key_before(const Value& a, const Value& b) {
-    const int c = compare_strings_nocase(a.text(), b.text());
-    if (c != 0) return c < 0;
-    // Keys equal but for letter case: order them by their bytes, so a run
-    // gives the same report every time.
-    return a.text() < b.text();
-}
-
 // The dictionary's keys in stored order, or none after the walk's failure
 // line when they cannot be had.
 Value key_array(const Value& dictionary, Streams& io) {
@@ -73,21 +65,6 @@ Value load_dictionary(const std::string& path, Streams& io) {
     return std::move(parsed.value);
 }
 
-int compare_strings_nocase(std::string_view a, std::string_view b) noexcept {
-    // Letters are folded to lower case before they are compared, so the six
-    // characters between 'Z' and 'a' ("[\]^_`") sort before every letter.
-    const auto fold = [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : static_cast<int>(u);
-    };
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const int d = fold(a[i]) - fold(b[i]);
-        if (d != 0) return d;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
 void sort_key_array(Value& array) {
     try {
         std::vector<Value> elements;
@@ -97,8 +74,37 @@ void sort_key_array(Value& array) {
             if (!element.is_string()) return;
             elements.push_back(std::move(element));
         }
-        std::sort(elements.begin(), elements.end(), key_before);
-        array = Value::array(std::move(elements));
+        // The order is decided on the texts with their letters folded to
+        // lower case, so the six characters between 'Z' and 'a' ("[\]^_`")
+        // sort before every letter. The folded texts stand side by side in
+        // one buffer so that the sort does not chase one node per compare.
+        struct SortKey {
+            std::size_t offset;
+            std::size_t length;
+            std::size_t index;
+        };
+        std::string folded;
+        std::vector<SortKey> order;
+        order.reserve(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            const std::string_view text = elements[i].text();
+            order.push_back({folded.size(), text.size(), i});
+            for (const char c : text) folded.push_back(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        const auto folded_text = [&](const SortKey& k) {
+            return std::string_view(folded).substr(k.offset, k.length);
+        };
+        std::sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
+            const int c = folded_text(a).compare(folded_text(b));
+            if (c != 0) return c < 0;
+            // Equal but for letter case: by their bytes, so that every run
+            // gives the same report.
+            return elements[a.index].text() < elements[b.index].text();
+        });
+        std::vector<Value> sorted;
+        sorted.reserve(order.size());
+        for (const SortKey& k : order) sorted.push_back(std::move(elements[k.index]));
+        array = Value::array(std::move(sorted));
     } catch (const std::bad_alloc&) {
         // The walk goes on in stored order; only the report's order suffers.
     }

@@ -42,10 +42,6 @@ int usage(Streams& io);
 // when it cannot be read, parsed, or its top level is no dictionary.
 plist::Value load_dictionary(const std::string& path, Streams& io);
 
-// Order of keys: negative, zero or positive as `a` sorts before, with or
-// after `b` ignoring ASCII letter case.
-int compare_strings_nocase(std::string_view a, std::string_view b) noexcept;
-
 // Puts an array of strings into ascending order ignoring letter case (ties
 // broken by the exact bytes, so the order is always the same); `array` then
 // holds a new array of the same strings. An array that holds anything but
