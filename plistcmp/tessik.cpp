@@ -1,12 +1,22 @@
-// The comparer's logic: command line, loading, the sorted missing-key walk
-// and the three modes. Start at `run` at the bottom; `diff_keys` is the walk
-// that every mode is built on.
+// The comparer's logic: command line, loading, the sorted key tables, the
+// missing-key walk and the three modes. Start at `run` at the bottom;
+// `diff_keys` is the walk that every mode is built on.
+//
+// Every key list comes out in case-insensitive order, so each mode first puts
+// the keys of both dictionaries into that order (`KeyTable`) and then walks
+// the two sorted lists side by side: a key of one file is in the other when
+// the other's list holds the same folded text. This gives the same answers as
+// a case-insensitive lookup of every key, without touching the dictionaries'
+// scattered nodes once per key.
 #include "tessik.h"
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string_view>
+
+#include "plist.h"
 
 namespace tessik {
 
@@ -20,24 +30,92 @@ enum class Mode { key_compare, key_merge, value_compare };
 // Keys of one file matched against the other's: letter case does not count.
 constexpr Compare nocase = Compare::ignore_case;
 
-// The dictionary's keys in stored order, or none after the walk's failure
-// line when they cannot be had.
-Value key_array(const Value& dictionary, Streams& io) {
-    Value keys;
-    try {
-        keys = dictionary.keys();
-    } catch (const std::bad_alloc&) {
-        keys = Value();
+// The two output streams; `error()` flushes `out` first so the streams keep
+// their order when they share one destination (a terminal, "2>&1").
+struct Streams {
+    std::ostream& out;
+    std::ostream& err;
+    std::ostream& error() {
+        out.flush();
+        return err;
     }
-    if (!keys.is_array()) io.error() << "Key extraction failed\n";
-    return keys;
-}
+};
 
-}  // namespace
+// A dictionary's keys in case-insensitive ascending order, each with the
+// value that a case-insensitive lookup of it finds: that of the first entry,
+// in stored order, whose key matches.
+class KeyTable {
+public:
+    // Throws std::bad_alloc when there is no memory for the table.
+    explicit KeyTable(const Value& dictionary) : entries_(dictionary.entries()) {
+        order_.reserve(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const std::string_view text = entries_[i].key.text();
+            order_.push_back({folded_.size(), text.size(), i, i});
+            // The order is decided on the texts with their letters folded to
+            // lower case, so the six characters between 'Z' and 'a'
+            // ("[\]^_`") sort before every letter.
+            for (const char c : text) folded_.push_back(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        std::sort(order_.begin(), order_.end(), [&](const Slot& a, const Slot& b) {
+            const int c = folded(a).compare(folded(b));
+            if (c != 0) return c < 0;
+            // Equal but for letter case: by their bytes, so that every run
+            // gives the same report.
+            return entries_[a.entry].key.text() < entries_[b.entry].key.text();
+        });
+        // Keys equal ignoring case now stand together; each of them finds
+        // the value of the one that comes first in the file.
+        for (std::size_t i = 0, end = 0; i < order_.size(); i = end) {
+            std::size_t first = order_[i].entry;
+            for (end = i + 1; end < order_.size() && folded(order_[end]) == folded(order_[i]);
+                 ++end) {
+                first = std::min(first, order_[end].entry);
+            }
+            for (std::size_t j = i; j < end; ++j) order_[j].found = first;
+        }
+    }
 
-std::ostream& Streams::error() {
-    out.flush();
-    return err;
+    std::size_t size() const { return order_.size(); }
+    // The i-th key in sorted order, its folded text, and the value it finds.
+    const Value& key(std::size_t i) const { return entries_[order_[i].entry].key; }
+    std::string_view folded(std::size_t i) const { return folded(order_[i]); }
+    const Value& value(std::size_t i) const { return entries_[order_[i].found].value; }
+
+    // The first position at or after `from` whose folded key does not sort
+    // before `text`; a match when it equals `text` there.
+    std::size_t seek(std::size_t from, std::string_view text) const {
+        while (from < size() && folded(from) < text) ++from;
+        return from;
+    }
+    bool holds_at(std::size_t at, std::string_view text) const {
+        return at < size() && folded(at) == text;
+    }
+
+private:
+    struct Slot {
+        std::size_t offset;  // of the folded key in `folded_`
+        std::size_t length;
+        std::size_t entry;  // its entry in stored order
+        std::size_t found;  // the entry that a lookup of it finds
+    };
+    std::string_view folded(const Slot& s) const {
+        return std::string_view(folded_).substr(s.offset, s.length);
+    }
+
+    std::vector<Value::Entry> entries_;
+    std::string folded_;
+    std::vector<Slot> order_;
+};
+
+// The key table of a dictionary, or none when there is no memory for it: then
+// the walks that need it fail with "Key extraction failed".
+std::optional<KeyTable> key_table(const Value& dictionary) {
+    try {
+        return KeyTable(dictionary);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 int usage(Streams& io) {
@@ -48,6 +126,8 @@ int usage(Streams& io) {
     return 1;
 }
 
+// The file's tree when it could be read and holds a dictionary; otherwise
+// none, after the reader's line and the comparer's own.
 Value load_dictionary(const std::string& path, Streams& io) {
     plist::Parsed parsed = plist::read_file(path);
     if (!parsed) {
@@ -65,123 +145,104 @@ Value load_dictionary(const std::string& path, Streams& io) {
     return std::move(parsed.value);
 }
 
-void sort_key_array(Value& array) {
-    try {
-        std::vector<Value> elements;
-        elements.reserve(array.size());
-        for (std::size_t i = 0; i < array.size(); ++i) {
-            Value element = array.at(i);
-            if (!element.is_string()) return;
-            elements.push_back(std::move(element));
-        }
-        // The order is decided on the texts with their letters folded to
-        // lower case, so the six characters between 'Z' and 'a' ("[\]^_`")
-        // sort before every letter. The folded texts stand side by side in
-        // one buffer so that the sort does not chase one node per compare.
-        struct SortKey {
-            std::size_t offset;
-            std::size_t length;
-            std::size_t index;
-        };
-        std::string folded;
-        std::vector<SortKey> order;
-        order.reserve(elements.size());
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            const std::string_view text = elements[i].text();
-            order.push_back({folded.size(), text.size(), i});
-            for (const char c : text) folded.push_back(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        }
-        const auto folded_text = [&](const SortKey& k) {
-            return std::string_view(folded).substr(k.offset, k.length);
-        };
-        std::sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
-            const int c = folded_text(a).compare(folded_text(b));
-            if (c != 0) return c < 0;
-            // Equal but for letter case: by their bytes, so that every run
-            // gives the same report.
-            return elements[a.index].text() < elements[b.index].text();
-        });
-        std::vector<Value> sorted;
-        sorted.reserve(order.size());
-        for (const SortKey& k : order) sorted.push_back(std::move(elements[k.index]));
-        array = Value::array(std::move(sorted));
-    } catch (const std::bad_alloc&) {
-        // The walk goes on in stored order; only the report's order suffers.
+// Writes "Different key %s (value %s)\n", in sorted order, for every key of
+// the source that the target lacks, with the source's value; with `merge`
+// adds a deep copy of that value under the key at the end of `target`.
+// Returns the number of such keys, or -1 when a key table is missing.
+int diff_keys(Value& target, const std::optional<KeyTable>& target_keys,
+              const std::optional<KeyTable>& source_keys, bool merge, Streams& io) {
+    if (!target_keys || !source_keys) {
+        io.error() << "Key extraction failed\n";
+        return -1;
     }
-}
-
-int diff_keys(Value& target, const Value& source, bool merge, Streams& io) {
-    Value keys = key_array(source, io);
-    if (!keys.is_array()) return -1;
-    sort_key_array(keys);
+    const KeyTable& source = *source_keys;
     int count = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const Value key = keys.at(i);
-        // Looked up in the target as it is now: in a merge, a case variant of
-        // a key added earlier in this walk counts as present.
-        if (target.get(key, nocase)) continue;
+    std::size_t at = 0;
+    std::string_view last_added;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const std::string_view folded = source.folded(i);
+        at = target_keys->seek(at, folded);
+        if (target_keys->holds_at(at, folded)) continue;
+        // In a merge the target holds by now the keys added earlier in this
+        // walk; a case variant of one of them stands right before this key.
+        if (merge && count > 0 && last_added == folded) continue;
         ++count;
-        const Value value = source.get(key, nocase);
-        io.out << "Different key " << key.text() << " (value " << plist::describe(value) << ")\n";
-        if (merge) target.insert(key, value.deep_copy(), nocase);
+        const Value& value = source.value(i);
+        io.out << "Different key " << source.key(i).text() << " (value " << plist::describe(value)
+               << ")\n";
+        if (merge) {
+            target.insert(source.key(i), value.deep_copy(), nocase);
+            last_added = folded;
+        }
     }
     return count;
 }
 
-int compare_keys(Value& first, Value& second, Streams& io) {
+void compare_keys(Value& first, Value& second, Streams& io) {
+    const auto first_keys = key_table(first);
+    const auto second_keys = key_table(second);
     io.out << "Comparing...\n";
-    int r = diff_keys(first, second, false, io);
+    int r = diff_keys(first, first_keys, second_keys, false, io);
     if (r < 0) {
         io.error() << "Comparison failed!\n";
-        return 0;
+        return;
     }
-    if (r > 0) return 0;
+    if (r > 0) return;
     io.out << "No difference? Comparing the other way...\n";
-    r = diff_keys(second, first, false, io);
+    r = diff_keys(second, second_keys, first_keys, false, io);
     if (r < 0) {
         io.error() << "Comparison failed!\n";
     } else if (r > 0) {
         io.out << "Found " << r << " changes the other way...check command line args\n";
     }
-    return 0;
 }
 
+// Returns 1 when the merged file could not be saved, else 0.
 int merge_keys(Value& first, Value& second, Streams& io) {
-    const int r = diff_keys(first, second, true, io);
+    const auto first_keys = key_table(first);
+    const auto second_keys = key_table(second);
+    const int r = diff_keys(first, first_keys, second_keys, true, io);
     if (r <= 0) return 0;
     io.out << "Saving " << r << " changes in " << first.filename() << "...\n";
     std::string why;
     if (!plist::save(first, why)) {
-        // Reported, unlike a silent status 0: the merge the user asked for
-        // did not reach the file.
+        // Not a silent success: the merge that was asked for did not reach
+        // the file.
         io.error() << "Unable to save property list " << why << '\n';
         return 1;
     }
     return 0;
 }
 
-int compare_values(Value& first, Value& second, Streams& io) {
-    // The failures of these two walks have written their line; the mode goes on.
+void compare_values(Value& first, Value& second, Streams& io) {
+    const auto first_keys = key_table(first);
+    const auto second_keys = key_table(second);
+    // A walk that fails has written its line; the mode goes on.
     io.out << "Keys only in in " << first.filename() << ":-\n";
-    diff_keys(second, first, false, io);
+    diff_keys(second, second_keys, first_keys, false, io);
     io.out << "Keys only in in " << second.filename() << ":-\n";
-    diff_keys(first, second, false, io);
+    diff_keys(first, first_keys, second_keys, false, io);
 
-    Value keys = key_array(first, io);
-    if (!keys.is_array()) return 0;
+    if (!first_keys || !second_keys) {
+        io.error() << "Key extraction failed\n";
+        return;
+    }
     io.out << "Keys with different values\n";
-    sort_key_array(keys);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const Value key = keys.at(i);
-        const Value older = first.get(key, nocase);
-        const Value newer = second.get(key, nocase);
-        if (older && newer && !plist::equal(older, newer, nocase)) {
-            io.out << "Key " << key.text() << ": " << plist::describe(newer) << " => "
-                   << plist::describe(older) << '\n';
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < first_keys->size(); ++i) {
+        const std::string_view folded = first_keys->folded(i);
+        at = second_keys->seek(at, folded);
+        if (!second_keys->holds_at(at, folded)) continue;
+        const Value& older = first_keys->value(i);
+        const Value& newer = second_keys->value(at);
+        if (!plist::equal(older, newer, nocase)) {
+            io.out << "Key " << first_keys->key(i).text() << ": " << plist::describe(newer)
+                   << " => " << plist::describe(older) << '\n';
         }
     }
-    return 0;
 }
+
+}  // namespace
 
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
     Streams io{out, err};
@@ -212,11 +273,13 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
 
     switch (mode) {
         case Mode::key_compare:
-            return compare_keys(first, second, io);
+            compare_keys(first, second, io);
+            return 0;
         case Mode::key_merge:
             return merge_keys(first, second, io);
         case Mode::value_compare:
-            return compare_values(first, second, io);
+            compare_values(first, second, io);
+            return 0;
     }
     return 0;
 }
