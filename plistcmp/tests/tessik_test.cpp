@@ -494,6 +494,13 @@ TEST_F(TessikTest, ValueCompare) {
          "Key num: 2 => 1\n",
          "",
          0},
+        {"a key finds the first of its case variants in stored order",
+         {"-valuecompare", "old", "new"},
+         {{"old", "{ foo = 1; Foo = 2; bar = 3; }"}, {"new", "{ FOO = 1; Bar = 4; bar = 3; }"}},
+         "Keys only in in old:-\nKeys only in in new:-\nKeys with different values\n"
+         "Key bar: 4 => 3\n",
+         "",
+         0},
         {"the same path twice",
          {"-valuecompare", "old", "old"},
          {{"old", older}},
