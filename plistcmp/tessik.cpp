@@ -11,6 +11,7 @@
 #include "tessik.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -51,14 +52,21 @@ public:
         order_.reserve(entries_.size());
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const std::string_view text = entries_[i].key.text();
-            order_.push_back({folded_.size(), text.size(), i, i});
+            Slot slot{0, 0, folded_.size(), text.size(), i, i};
             // The order is decided on the texts with their letters folded to
             // lower case, so the six characters between 'Z' and 'a'
             // ("[\]^_`") sort before every letter.
-            for (const char c : text) folded_.push_back(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                const char c = text[k];
+                const auto f = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+                folded_.push_back(static_cast<char>(f));
+                if (k < 16)
+                    (k < 8 ? slot.head : slot.tail) |= std::uint64_t{f} << (56 - 8 * (k % 8));
+            }
+            order_.push_back(slot);
         }
         std::sort(order_.begin(), order_.end(), [&](const Slot& a, const Slot& b) {
-            const int c = folded(a).compare(folded(b));
+            const int c = compare(a, *this, b);
             if (c != 0) return c < 0;
             // Equal but for letter case: by their bytes, so that every run
             // gives the same report.
@@ -68,7 +76,7 @@ public:
         // the value of the one that comes first in the file.
         for (std::size_t i = 0, end = 0; i < order_.size(); i = end) {
             std::size_t first = order_[i].entry;
-            for (end = i + 1; end < order_.size() && folded(order_[end]) == folded(order_[i]);
+            for (end = i + 1; end < order_.size() && compare(order_[end], *this, order_[i]) == 0;
                  ++end) {
                 first = std::min(first, order_[end].entry);
             }
@@ -77,30 +85,42 @@ public:
     }
 
     std::size_t size() const { return order_.size(); }
-    // The i-th key in sorted order, its folded text, and the value it finds.
+    // The i-th key in sorted order and the value it finds.
     const Value& key(std::size_t i) const { return entries_[order_[i].entry].key; }
-    std::string_view folded(std::size_t i) const { return folded(order_[i]); }
     const Value& value(std::size_t i) const { return entries_[order_[i].found].value; }
-
-    // The first position at or after `from` whose folded key does not sort
-    // before `text`; a match when it equals `text` there.
-    std::size_t seek(std::size_t from, std::string_view text) const {
-        while (from < size() && folded(from) < text) ++from;
-        return from;
+    // Whether the i-th keys of this table and `other` are one key.
+    bool same(std::size_t i, const KeyTable& other, std::size_t j) const {
+        return compare(order_[i], other, other.order_[j]) == 0;
     }
-    bool holds_at(std::size_t at, std::string_view text) const {
-        return at < size() && folded(at) == text;
+
+    // The first position at or after `from` whose key does not sort before
+    // the j-th key of `other`.
+    std::size_t seek(std::size_t from, const KeyTable& other, std::size_t j) const {
+        while (from < size() && compare(order_[from], other, other.order_[j]) < 0) ++from;
+        return from;
     }
 
 private:
     struct Slot {
+        // The first 16 bytes of the folded key, big-endian and padded with
+        // zeros, so that most compares need not reach into `folded_`.
+        std::uint64_t head;
+        std::uint64_t tail;
         std::size_t offset;  // of the folded key in `folded_`
         std::size_t length;
         std::size_t entry;  // its entry in stored order
         std::size_t found;  // the entry that a lookup of it finds
     };
+
     std::string_view folded(const Slot& s) const {
         return std::string_view(folded_).substr(s.offset, s.length);
+    }
+    // Negative, zero or positive as the folded key of `a` sorts before, with
+    // or after that of `b` in the table `other`.
+    int compare(const Slot& a, const KeyTable& other, const Slot& b) const {
+        if (a.head != b.head) return a.head < b.head ? -1 : 1;
+        if (a.tail != b.tail) return a.tail < b.tail ? -1 : 1;
+        return folded(a).compare(other.folded(b));
     }
 
     std::vector<Value::Entry> entries_;
@@ -158,21 +178,20 @@ int diff_keys(Value& target, const std::optional<KeyTable>& target_keys,
     const KeyTable& source = *source_keys;
     int count = 0;
     std::size_t at = 0;
-    std::string_view last_added;
+    std::size_t last_added = 0;
     for (std::size_t i = 0; i < source.size(); ++i) {
-        const std::string_view folded = source.folded(i);
-        at = target_keys->seek(at, folded);
-        if (target_keys->holds_at(at, folded)) continue;
+        at = target_keys->seek(at, source, i);
+        if (at < target_keys->size() && target_keys->same(at, source, i)) continue;
         // In a merge the target holds by now the keys added earlier in this
         // walk; a case variant of one of them stands right before this key.
-        if (merge && count > 0 && last_added == folded) continue;
+        if (merge && count > 0 && source.same(last_added, source, i)) continue;
         ++count;
         const Value& value = source.value(i);
         io.out << "Different key " << source.key(i).text() << " (value " << plist::describe(value)
                << ")\n";
         if (merge) {
             target.insert(source.key(i), value.deep_copy(), nocase);
-            last_added = folded;
+            last_added = i;
         }
     }
     return count;
@@ -230,9 +249,8 @@ void compare_values(Value& first, Value& second, Streams& io) {
     io.out << "Keys with different values\n";
     std::size_t at = 0;
     for (std::size_t i = 0; i < first_keys->size(); ++i) {
-        const std::string_view folded = first_keys->folded(i);
-        at = second_keys->seek(at, folded);
-        if (!second_keys->holds_at(at, folded)) continue;
+        at = second_keys->seek(at, *first_keys, i);
+        if (at == second_keys->size() || !second_keys->same(at, *first_keys, i)) continue;
         const Value& older = first_keys->value(i);
         const Value& newer = second_keys->value(at);
         if (!plist::equal(older, newer, nocase)) {

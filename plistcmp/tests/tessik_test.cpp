@@ -362,6 +362,17 @@ TEST_F(TessikTest, KeyCompare) {
          "Different key my key (value \"a\\tb\")\n",
          "",
          0},
+        {"long keys that agree in their first 16 letters",
+         {"old", "new"},
+         {{"old", "{ preferences.window.Width = 1; }"},
+          {"new",
+           "{ Preferences.Window.width = 1; preferences.window.height = 2;"
+           " preferences.window.X = 3; preferences.window = 4; }"}},
+         "Comparing...\nDifferent key preferences.window (value 4)\n"
+         "Different key preferences.window.height (value 2)\n"
+         "Different key preferences.window.X (value 3)\n",
+         "",
+         0},
         {"case variants in the second file are both listed, with the first one's value",
          {"old", "new"},
          {{"old", "{ a = 1; }"}, {"new", "{ a = 1; foo = first; Foo = second; }"}},
