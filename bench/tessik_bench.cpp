@@ -5,7 +5,10 @@
 // times faster than the script, and time growing no faster than n log n from
 // 10,000 to 1,000,000 keys. Exits with status 1 when a goal is missed.
 //
+// "(parse both)" is the library alone reading the two files, in process.
+//
 // Usage: tessik_bench [--quick]   (--quick stops at 100,000 keys)
+// Run it from an optimised build (-DCMAKE_BUILD_TYPE=Release).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "plist.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -30,7 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* modes[] = {"-keycompare", "-keymerge", "-valuecompare"};
-constexpr int repeats = 3;
+constexpr int repeats = 5;
 
 // One value of the generated files; the kind varies with the key's number.
 std::string value_text(std::size_t i, bool changed) {
@@ -111,6 +116,24 @@ double best_time(const std::vector<std::string>& command, const std::string& mod
     return best;
 }
 
+// Best time of the library alone reading both files, in this process: the
+// part of every mode that tessik cannot make faster.
+double best_parse_time(const fs::path& dir) {
+    double best = 1e9;
+    for (int r = 0; r < repeats; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        const plist::Parsed a = plist::read_file((dir / "older.orig").string());
+        const plist::Parsed b = plist::read_file((dir / "newer").string());
+        const auto end = std::chrono::steady_clock::now();
+        if (!a || !b) {
+            std::fprintf(stderr, "cannot read the generated files\n");
+            std::exit(2);
+        }
+        best = std::min(best, std::chrono::duration<double>(end - start).count());
+    }
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +151,7 @@ int main(int argc, char** argv) {
     std::printf("%10s %-14s %10s %10s %8s\n", "keys", "mode", "tessik s", "python s", "ratio");
     for (std::size_t n : sizes) {
         write_pair(n, dir / "older.orig", dir / "newer");
+        std::printf("%10zu %-14s %10.4f\n", n, "(parse both)", best_parse_time(dir));
         times.emplace_back();
         for (const char* mode : modes) {
             const double t = best_time(tessik, mode, dir);
