@@ -60,8 +60,10 @@ public:
                 const char c = text[k];
                 const auto f = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
                 folded_.push_back(static_cast<char>(f));
-                if (k < 16)
-                    (k < 8 ? slot.head : slot.tail) |= std::uint64_t{f} << (56 - 8 * (k % 8));
+                if (k < 16) {
+                    std::uint64_t& word = k < 8 ? slot.head : slot.tail;
+                    word |= std::uint64_t{f} << (56 - 8 * (k % 8));
+                }
             }
             order_.push_back(slot);
         }
