@@ -117,6 +117,10 @@ void array_push(ArrayNode* a, Node* element);
 // Inserts under `cmp`, replacing the first match and moving it to the end;
 // takes over the caller's references to key and value.
 void dict_insert(DictNode* d, Node* key, Node* value, Compare cmp);
+// Fills a new dictionary (capacity at least `n`) from `n` key and value
+// pairs, later keys replacing earlier equal ones as `dict_insert` does. Takes
+// over the references once it returns; if it throws, it took none.
+void dict_fill(DictNode* d, Node* const* pairs, std::size_t n);
 // Position of the first entry whose key matches, or -1.
 std::ptrdiff_t dict_find(const DictNode* d, std::string_view key, Compare cmp);
 

@@ -64,7 +64,8 @@ public:
     Kind kind() const;  // precondition: not none
 
     // Text of a string value, or bytes of a data value; empty for anything
-    // else. The view lives as long as the value.
+    // else. The view lives as long as the value; a NUL byte follows it (not
+    // part of the view), so `text().data()` can go to C functions.
     std::string_view text() const noexcept;
 
     // Number of elements (array) or entries (dictionary); 0 for anything

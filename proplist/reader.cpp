@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "node.h"
 #include "plist.h"
 
@@ -34,9 +38,83 @@ constexpr CharTable kChars;
 
 inline bool is(unsigned char c, unsigned char cls) { return kChars.t[c] & cls; }
 
-inline int hex_value(unsigned char c) {
-    if (c <= '9') return c - '0';
-    return (c | 0x20) - 'a' + 10;
+struct HexTable {
+    signed char v[256] = {};
+    constexpr HexTable() {
+        for (int c = 0; c < 256; ++c) v[c] = -1;
+        for (int c = 0; c < 10; ++c) v['0' + c] = static_cast<signed char>(c);
+        for (int c = 0; c < 6; ++c) {
+            v['a' + c] = static_cast<signed char>(10 + c);
+            v['A' + c] = static_cast<signed char>(10 + c);
+        }
+    }
+};
+constexpr HexTable kHexValue;
+
+inline int hex_value(unsigned char c) { return kHexValue.v[c]; }
+
+// Scanners for the three hot runs: white space, unquoted-string bytes, and
+// the plain part of a quoted string. Each returns the first byte at or after
+// `p` that ends the run (or `e`). With SSE2 they test sixteen bytes at once,
+// which avoids a mispredicted branch at the end of most short runs.
+#if defined(__SSE2__)
+inline __m128i in_range(__m128i v, char lo, char hi) {
+    // Signed compares: every bound is below 0x80, so bytes from 0x80 up
+    // (negative) are never in range.
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
+}
+
+inline unsigned outside(__m128i member) {
+    return ~static_cast<unsigned>(_mm_movemask_epi8(member)) & 0xffffu;
+}
+#endif
+
+inline const char* scan_space(const char* p, const char* e) {
+#if defined(__SSE2__)
+    while (e - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), in_range(v, '\t', '\r'));
+        if (unsigned stop = outside(m)) return p + __builtin_ctz(stop);
+        p += 16;
+    }
+#endif
+    while (p < e && is(static_cast<unsigned char>(*p), kSpace)) ++p;
+    return p;
+}
+
+inline const char* scan_unquoted(const char* p, const char* e) {
+#if defined(__SSE2__)
+    while (e - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Letters of either case, then "- . / 0-9 :" (one range), "_ $ +".
+        __m128i m = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+        m = _mm_or_si128(m, in_range(v, '-', ':'));
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('$')));
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('+')));
+        if (unsigned stop = outside(m)) return p + __builtin_ctz(stop);
+        p += 16;
+    }
+#endif
+    while (p < e && is(static_cast<unsigned char>(*p), kUnquoted)) ++p;
+    return p;
+}
+
+inline const char* scan_plain_quoted(const char* p, const char* e) {
+#if defined(__SSE2__)
+    while (e - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+        if (unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(m))) {
+            return p + __builtin_ctz(stop);
+        }
+        p += 16;
+    }
+#endif
+    while (p < e && *p != '"' && *p != '\\') ++p;
+    return p;
 }
 
 void put_utf8(std::string& out, std::uint32_t cp) {
@@ -97,27 +175,45 @@ public:
     }
 
 private:
-    // Returns false on an unterminated comment.
+    // Returns false on an unterminated comment. Hot: runs between any two
+    // tokens.
     bool skip_space() {
+        const char* p = p_;
+        const char* e = end_;
+        // Most gaps are empty or one blank (" = "); answer those first.
+        if (p < e && !is(static_cast<unsigned char>(*p), kSpace)) {
+            if (*p != '/') return true;
+        } else if (e - p >= 2 && *p == ' ' && !is(static_cast<unsigned char>(p[1]), kSpace) &&
+                   p[1] != '/') {
+            p_ = p + 1;
+            return true;
+        }
         for (;;) {
-            while (p_ < end_ && is(static_cast<unsigned char>(*p_), kSpace)) ++p_;
-            if (end_ - p_ < 2 || p_[0] != '/') return true;
-            if (p_[1] == '/') {
-                p_ += 2;
-                while (p_ < end_ && *p_ != '\n') ++p_;
-            } else if (p_[1] == '*') {
-                const char* open = p_;
-                p_ += 2;
+            p = scan_space(p, e);
+            if (e - p < 2 || p[0] != '/') break;
+            if (p[1] == '/') {
+                p += 2;
+                const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(e - p));
+                p = nl ? static_cast<const char*>(nl) : e;
+            } else if (p[1] == '*') {
+                const char* open = p;
+                p += 2;
                 for (;;) {
-                    if (end_ - p_ < 2) return fail(open, "unterminated comment");
-                    if (p_[0] == '*' && p_[1] == '/') break;
-                    ++p_;
+                    const void* star = std::memchr(p, '*', static_cast<std::size_t>(e - p));
+                    if (!star || static_cast<const char*>(star) + 1 >= e) {
+                        p_ = e;
+                        return fail(open, "unterminated comment");
+                    }
+                    p = static_cast<const char*>(star) + 1;
+                    if (*p == '/') break;
                 }
-                p_ += 2;
+                ++p;
             } else {
-                return true;
+                break;
             }
         }
+        p_ = p;
+        return true;
     }
 
     bool fail(const char* at, std::string what) {
@@ -168,14 +264,20 @@ private:
 
     Node* unquoted() {
         const char* start = p_;
-        while (p_ < end_ && is(static_cast<unsigned char>(*p_), kUnquoted)) ++p_;
-        return make_text(Kind::string, {start, static_cast<std::size_t>(p_ - start)});
+        const char* p = start;
+        const char* e = end_;
+        p = scan_unquoted(p, e);
+        p_ = p;
+        return make_text(Kind::string, {start, static_cast<std::size_t>(p - start)});
     }
 
     Node* quoted() {
-        const char* open = p_++;
-        const char* start = p_;
-        while (p_ < end_ && *p_ != '"' && *p_ != '\\') ++p_;
+        const char* open = p_;
+        const char* start = open + 1;
+        const char* p = start;
+        const char* e = end_;
+        p = scan_plain_quoted(p, e);
+        p_ = p;
         if (p_ == end_) {
             fail(open, "unterminated string");
             return nullptr;
@@ -189,7 +291,7 @@ private:
         while (p_ < end_ && *p_ != '"') {
             if (*p_ != '\\') {
                 const char* run = p_;
-                while (p_ < end_ && *p_ != '"' && *p_ != '\\') ++p_;
+                p_ = scan_plain_quoted(p_, end_);
                 scratch_.append(run, p_);
                 continue;
             }
@@ -264,34 +366,48 @@ private:
     }
 
     Node* data() {
-        const char* open = p_++;
+        const char* open = p_;
+        const char* p = open + 1;
+        const char* e = end_;
         scratch_.clear();
         int high = -1;
         for (;;) {
-            while (p_ < end_ && is(static_cast<unsigned char>(*p_), kSpace)) ++p_;
-            if (p_ == end_) {
+            // Pairs of digits without blanks are the common case.
+            while (e - p >= 2 && kHexValue.v[static_cast<unsigned char>(p[0])] >= 0 &&
+                   kHexValue.v[static_cast<unsigned char>(p[1])] >= 0 && high < 0) {
+                scratch_ += static_cast<char>(kHexValue.v[static_cast<unsigned char>(p[0])] * 16 +
+                                              kHexValue.v[static_cast<unsigned char>(p[1])]);
+                p += 2;
+            }
+            if (p == e) {
+                p_ = p;
                 fail(open, "unterminated data");
                 return nullptr;
             }
-            unsigned char c = static_cast<unsigned char>(*p_);
+            unsigned char c = static_cast<unsigned char>(*p);
             if (c == '>') break;
+            if (is(c, kSpace)) {
+                ++p;
+                continue;
+            }
             if (!is(c, kHex)) {
-                fail(p_, "bad data: expected a hex digit, saw " + shown(p_, end_));
+                p_ = p;
+                fail(p, "bad data: expected a hex digit, saw " + shown(p, e));
                 return nullptr;
             }
             if (high < 0) {
-                high = hex_value(c);
+                high = kHexValue.v[c];
             } else {
-                scratch_ += static_cast<char>(high * 16 + hex_value(c));
+                scratch_ += static_cast<char>(high * 16 + kHexValue.v[c]);
                 high = -1;
             }
-            ++p_;
+            ++p;
         }
+        p_ = p + 1;
         if (high >= 0) {
             fail(open, "bad data: odd number of hex digits");
             return nullptr;
         }
-        ++p_;
         return make_text(Kind::data, scratch_);
     }
 
@@ -387,16 +503,8 @@ private:
         ++p_;
         std::size_t n = (stack_.size() - base) / 2;
         DictNode* d = make_dict(n);
-        // The entries leave the stack one by one, so that an allocation that
-        // throws part way leaves every node owned by exactly one of the two.
         Value guard = Access::adopt(d);
-        for (std::size_t i = 0; i < n; ++i) {
-            Node* key = stack_[base + 2 * i];
-            Node* val = stack_[base + 2 * i + 1];
-            stack_[base + 2 * i] = nullptr;
-            stack_[base + 2 * i + 1] = nullptr;
-            dict_insert(d, key, val, Compare::exact);
-        }
+        dict_fill(d, stack_.data() + base, n);
         stack_.resize(base);
         Access::take(guard);
         return d;

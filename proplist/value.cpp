@@ -32,9 +32,6 @@ namespace plist {
 
 namespace {
 
-constexpr std::size_t kMaxPooled = 256;
-constexpr std::size_t kChunk = 64 * 1024;
-
 void* checked_malloc(std::size_t bytes) {
     void* p = std::malloc(bytes ? bytes : 1);
     if (!p) throw std::bad_alloc();
@@ -42,6 +39,9 @@ void* checked_malloc(std::size_t bytes) {
 }
 
 #ifndef PLIST_PLAIN_MALLOC
+constexpr std::size_t kMaxPooled = 256;
+constexpr std::size_t kChunk = 64 * 1024;
+
 struct FreeBlock {
     FreeBlock* next;
 };
@@ -210,77 +210,76 @@ DictNode* make_dict(std::size_t capacity) {
 }
 
 // ---------------------------------------------------------------------------
-// Destruction, without recursion, so that no depth of tree overflows the stack.
+// Destruction: depth first, in the order the reader allocated (children,
+// then their container), so that the pool's free lists hand the blocks of a
+// freed tree back to the next read in a steady address order. Below
+// kDeepest levels the walk recurses; deeper containers wait on a list, so no
+// depth of tree overflows the stack.
 
 namespace {
 
-class PendingNodes {
-public:
-    void push(Node* n) {
-        if (count_ < kInline) {
-            inline_[count_++] = n;
-        } else {
-            more_.push_back(n);
+constexpr int kDeepest = 256;
+
+void free_text(TextNode* t) noexcept { node_free(t, text_block_size(t)); }
+
+void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept;
+
+inline void drop(Node* child, int depth, std::vector<Node*>& deferred) noexcept {
+    if (!child || --child->refs != 0) return;
+    if (child->kind() <= Kind::data && !(child->meta & kNamed)) {
+        free_text(static_cast<TextNode*>(child));
+    } else if (depth < kDeepest) {
+        destroy_tree(child, depth + 1, deferred);
+    } else {
+        try {
+            deferred.push_back(child);
+        } catch (...) {
+            // No memory to defer it: leaking this subtree beats overflowing the stack.
         }
     }
-    Node* pop() {
-        if (!more_.empty()) {
-            Node* n = more_.back();
-            more_.pop_back();
-            return n;
+}
+
+void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept {
+    if (n->meta & kNamed) forget_name(n);
+    switch (n->kind()) {
+        case Kind::string:
+        case Kind::data:
+            free_text(static_cast<TextNode*>(n));
+            break;
+        case Kind::array: {
+            auto* a = static_cast<ArrayNode*>(n);
+            Node** items = a->items();
+            for (std::uint32_t i = 0; i < a->size; ++i) drop(items[a->start + i], depth, deferred);
+            if (a->meta & kOnHeap) std::free(items);
+            node_free(a, array_block_size(inline_slots(a)));
+            break;
         }
-        return count_ ? inline_[--count_] : nullptr;
+        case Kind::dictionary: {
+            auto* d = static_cast<DictNode*>(n);
+            DictEntry* e = d->entries();
+            for (std::uint32_t i = 0; i < d->used; ++i) {
+                if (!e[i].key) continue;
+                drop(e[i].key, depth, deferred);
+                drop(e[i].value, depth, deferred);
+            }
+            if (d->meta & kOnHeap) std::free(e);
+            std::free(d->index);
+            node_free(d, dict_block_size(inline_slots(d)));
+            break;
+        }
     }
-
-private:
-    static constexpr std::size_t kInline = 64;
-    Node* inline_[kInline];
-    std::size_t count_ = 0;
-    std::vector<Node*> more_;
-};
-
-void drop(PendingNodes& pending, Node* child) {
-    if (child && --child->refs == 0) pending.push(child);
 }
 
 }  // namespace
 
-void destroy(Node* first) noexcept {
-    PendingNodes pending;
-    Node* n = first;
-    do {
-        if (n->meta & kNamed) forget_name(n);
-        switch (n->kind()) {
-            case Kind::string:
-            case Kind::data: {
-                auto* t = static_cast<TextNode*>(n);
-                node_free(t, text_block_size(t));
-                break;
-            }
-            case Kind::array: {
-                auto* a = static_cast<ArrayNode*>(n);
-                Node** items = a->items();
-                for (std::uint32_t i = 0; i < a->size; ++i) drop(pending, items[a->start + i]);
-                if (a->meta & kOnHeap) std::free(items);
-                node_free(a, array_block_size(inline_slots(a)));
-                break;
-            }
-            case Kind::dictionary: {
-                auto* d = static_cast<DictNode*>(n);
-                DictEntry* e = d->entries();
-                for (std::uint32_t i = 0; i < d->used; ++i) {
-                    if (!e[i].key) continue;
-                    drop(pending, e[i].key);
-                    drop(pending, e[i].value);
-                }
-                if (d->meta & kOnHeap) std::free(e);
-                std::free(d->index);
-                node_free(d, dict_block_size(inline_slots(d)));
-                break;
-            }
-        }
-        n = pending.pop();
-    } while (n);
+void destroy(Node* n) noexcept {
+    std::vector<Node*> deferred;
+    destroy_tree(n, 0, deferred);
+    while (!deferred.empty()) {
+        Node* next = deferred.back();
+        deferred.pop_back();
+        destroy_tree(next, 0, deferred);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -343,8 +342,21 @@ std::uint32_t folded_hash(std::string_view key) {
         n -= 8;
     }
     if (n) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
+        // The last bytes, loaded without a call: overlapping the word before
+        // when there is one, else in two halves that may overlap.
+        std::uint64_t w;
+        if (key.size() >= 8) {
+            std::memcpy(&w, p + n - 8, 8);
+        } else if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            w = a | (std::uint64_t{b} << 32);
+        } else {
+            w = static_cast<unsigned char>(p[0]) |
+                (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+                (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+        }
         h = (h ^ fold8(w)) * 0xc4ceb9fe1a85ec53ull;
     }
     h ^= h >> 32;
@@ -502,6 +514,44 @@ void erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash) {
 }
 
 }  // namespace
+
+void dict_fill(DictNode* d, Node* const* pairs, std::size_t n) {
+    if (n > kSmallDict) index_rebuild(d, n);  // the only step that may throw
+    DictEntry* e = d->entries();
+    for (std::size_t i = 0; i < n; ++i) {
+        Node* key = pairs[2 * i];
+        Node* value = pairs[2 * i + 1];
+        std::string_view k = text_of(key);
+        if (!d->index_bits) {
+            std::uint32_t j = 0;
+            while (j < d->used && !(e[j].key && key_matches(e[j].key, k, Compare::exact))) ++j;
+            if (j < d->used) erase_at(d, j, 0);
+            e[d->used++] = {key, value};
+            ++d->live;
+            continue;
+        }
+        // One probe finds a repeated key or the free slot for a new one.
+        std::uint32_t hash = folded_hash(k);
+        Slot* s = slots_of(d);
+        std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
+        std::size_t at = hash & mask;
+        bool repeated = false;
+        for (; s[at]; at = (at + 1) & mask) {
+            if (slot_hash(s[at]) == hash && key_matches(e[slot_pos(s[at])].key, k, Compare::exact)) {
+                repeated = true;
+                break;
+            }
+        }
+        if (repeated) {
+            erase_at(d, slot_pos(s[at]), hash);
+            at = hash & mask;
+            while (s[at]) at = (at + 1) & mask;
+        }
+        s[at] = make_slot(hash, d->used);
+        e[d->used++] = {key, value};
+        ++d->live;
+    }
+}
 
 std::ptrdiff_t dict_find(const DictNode* d, std::string_view key, Compare cmp) {
     return find_hashed(d, key, d->index_bits ? folded_hash(key) : 0, cmp);

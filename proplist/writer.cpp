@@ -2,6 +2,8 @@
 // writes). Both append to one growing buffer through `Writer`; start at
 // `Writer::one_line`. Strings that need no quotes are copied whole, and quoted
 // ones are copied in runs between the bytes that need an escape.
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "node.h"
@@ -11,8 +13,8 @@ namespace plist {
 
 namespace {
 
-// 0: byte goes as it is inside quotes; 1: needs an escape.
-// Separately, `kBare` marks bytes that let a string go without quotes.
+// `bare`: bytes that let a string go without quotes; `escaped`: bytes that
+// take an escape inside quotes.
 struct WriteTable {
     bool bare[256] = {};
     bool escaped[256] = {};
@@ -31,10 +33,12 @@ constexpr WriteTable kWrite;
 
 class Writer {
 public:
-    std::string finish() {
-        buf_.resize(len_);
-        return std::move(buf_);
-    }
+    Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() { std::free(buf_); }
+
+    std::string finish() { return std::string(buf_, static_cast<std::size_t>(out_ - buf_)); }
 
     void one_line(const Node* n) {
         switch (n->kind()) {
@@ -131,43 +135,55 @@ public:
 
     void put(char c) {
         reserve(1);
-        buf_[len_++] = c;
+        *out_++ = c;
     }
 
 private:
+    // The buffer grows with realloc, which moves large blocks by remapping
+    // pages rather than copying them.
     void reserve(std::size_t more) {
-        if (buf_.size() - len_ >= more) return;
-        std::size_t want = buf_.size() * 2;
-        if (want < len_ + more) want = len_ + more;
-        if (want < 256) want = 256;
-        buf_.resize(want);
+        if (static_cast<std::size_t>(end_ - out_) >= more) return;
+        std::size_t used = static_cast<std::size_t>(out_ - buf_);
+        std::size_t want = static_cast<std::size_t>(end_ - buf_) * 2;
+        if (want < used + more) want = used + more;
+        if (want < 4096) want = 4096;
+        char* grown = static_cast<char*>(std::realloc(buf_, want));
+        if (!grown) throw std::bad_alloc();
+        buf_ = grown;
+        out_ = grown + used;
+        end_ = grown + want;
     }
 
     void put(const char* s, std::size_t n) {
         reserve(n);
-        std::memcpy(&buf_[len_], s, n);
-        len_ += n;
+        std::memcpy(out_, s, n);
+        out_ += n;
     }
 
     void indent(std::size_t level) {
         std::size_t n = level * 4;
         reserve(n);
-        std::memset(&buf_[len_], ' ', n);
-        len_ += n;
+        std::memset(out_, ' ', n);
+        out_ += n;
     }
 
     void string(std::string_view s) {
         const auto* p = reinterpret_cast<const unsigned char*>(s.data());
         std::size_t n = s.size();
-        bool bare = n > 0;
-        for (std::size_t i = 0; i < n && bare; ++i) bare = kWrite.bare[p[i]];
-        if (bare) {
-            put(s.data(), n);
+        // Worst case every byte takes four, plus the quotes.
+        reserve(n * 4 + 2);
+        char* out = out_;
+        // Copy as if bare while noting any byte that is not; a leading "//"
+        // would read back as a comment, so such a string is quoted too.
+        bool quote = n == 0 || (n >= 2 && p[0] == '/' && p[1] == '/');
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = static_cast<char>(p[i]);
+            quote |= !kWrite.bare[p[i]];
+        }
+        if (!quote) {
+            out_ = out + n;
             return;
         }
-        // Worst case every byte takes four.
-        reserve(n * 4 + 2);
-        char* out = &buf_[len_];
         *out++ = '"';
         std::size_t i = 0;
         while (i < n) {
@@ -191,14 +207,14 @@ private:
             }
         }
         *out++ = '"';
-        len_ = static_cast<std::size_t>(out - buf_.data());
+        out_ = out;
     }
 
     void data(std::string_view bytes) {
         static const char digits[] = "0123456789abcdef";
         std::size_t n = bytes.size();
         reserve(n * 2 + n / 4 + 2);
-        char* out = &buf_[len_];
+        char* out = out_;
         *out++ = '<';
         for (std::size_t i = 0; i < n; ++i) {
             if (i && i % 4 == 0) *out++ = ' ';
@@ -207,11 +223,12 @@ private:
             *out++ = digits[c & 15];
         }
         *out++ = '>';
-        len_ = static_cast<std::size_t>(out - buf_.data());
+        out_ = out;
     }
 
-    std::string buf_;
-    std::size_t len_ = 0;
+    char* buf_ = nullptr;
+    char* out_ = nullptr;
+    char* end_ = nullptr;
 };
 
 }  // namespace

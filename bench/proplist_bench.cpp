@@ -1,0 +1,299 @@
+// Benchmark of the property-list library against the python3-openstep-plist
+// module, run side by side: parse and write throughput on a generated 10 MB
+// dictionary of mixed settings content and a 10 KB settings file, and the
+// memory a parsed tree takes against its file's size.
+//
+// Usage: proplist_bench [--python PATH] [--script PATH] [--keep DIR]
+// The generated content is the same on every run (fixed seed). The Python
+// side runs bench/proplist_bench.py on the same files; its figures come back
+// on its standard output.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plist.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Deterministic content.
+
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed) : s_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (s_ += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    }
+    std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+    bool chance(int percent) { return below(100) < static_cast<std::size_t>(percent); }
+    template <class T, std::size_t N>
+    const T& pick(const T (&items)[N]) {
+        return items[below(N)];
+    }
+
+private:
+    std::uint64_t s_;
+};
+
+const char* const kWords[] = {
+    "Window", "Icon",   "Focus",  "Menu",   "Dock",    "Clip",    "Workspace", "Font",
+    "Color",  "Size",   "Title",  "Border", "Shadow",  "Mouse",   "Key",       "Sound",
+    "Path",   "Cache",  "Auto",   "Raise",  "Delay",   "Speed",   "Style",     "Theme",
+    "Bar",    "Frame",  "Double", "Click",  "Action",  "Default", "Position",  "Placement",
+    "Grid",   "Snap",   "Timer",  "Level",  "Opacity", "Margin",  "Padding",   "Scroll",
+    "Edge",   "Resist", "Attract","Balloon","Hide",    "Show",    "Open",      "Close"};
+const char* const kShortValues[] = {"YES", "NO", "Yes", "No", "0", "1", "2", "10", "64", "128",
+                                    "none", "auto", "left", "right", "center", "top", "bottom",
+                                    "solid", "gradient", "manual", "smart", "random", "0.5"};
+const char* const kPhrases[] = {
+    "Open the file in a new window", "Show the clock in the dock",
+    "Raise windows when they get the focus", "Keep the menu on top of other windows",
+    "Place new windows under the mouse pointer", "Save the session when leaving",
+    "Ask before closing a window with changes", "Use the theme of the workspace"};
+const char* const kFolders[] = {"/usr/share/desk", "~/Library/Images", "/usr/local/share/pixmaps",
+                                "~/Desk/Defaults", "/opt/tools/bin", "/etc/desk/themes"};
+const char* const kFiles[] = {"background.png", "clock.xpm", "menu", "default.theme",
+                              "cursor.tiff", "sound.wav", "README", "style"};
+const char* const kModifiers[] = {"Control", "Alt", "Shift", "Mod4", "Control+Alt"};
+
+std::string key_name(Rng& r) {
+    std::string k = r.pick(kWords);
+    k += r.pick(kWords);
+    if (r.chance(30)) k += r.pick(kWords);
+    return k;
+}
+
+std::string medium_string(Rng& r) {
+    switch (r.below(5)) {
+        case 0: return r.pick(kPhrases);
+        case 1: return std::string(r.pick(kFolders)) + "/" + r.pick(kFiles);
+        case 2: {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "#%06llx", static_cast<unsigned long long>(r.below(1 << 24)));
+            return buf;
+        }
+        case 3: return std::string(r.pick(kModifiers)) + "+" + static_cast<char>('a' + r.below(26));
+        default: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%s %zu x %zu", r.pick(kWords), 100 + r.below(1900),
+                          100 + r.below(1100));
+            return buf;
+        }
+    }
+}
+
+plist::Value settings_dict(Rng& r, int entries, int depth);
+
+plist::Value settings_value(Rng& r, int depth) {
+    std::size_t roll = r.below(100);
+    if (roll < 35) return plist::Value::string(r.pick(kShortValues));
+    if (roll < 60) return plist::Value::string(medium_string(r));
+    if (roll < 75) {
+        std::vector<plist::Value> items;
+        std::size_t n = 1 + r.below(6);
+        for (std::size_t i = 0; i < n; ++i) {
+            items.push_back(plist::Value::string(r.chance(50) ? r.pick(kShortValues) : medium_string(r)));
+        }
+        return plist::Value::array(std::move(items));
+    }
+    if (roll < 82) {
+        std::string bytes;
+        std::size_t n = 4 + r.below(29);
+        for (std::size_t i = 0; i < n; ++i) bytes += static_cast<char>(r.below(256));
+        return plist::Value::data(bytes);
+    }
+    if (depth >= 3) return plist::Value::string(medium_string(r));
+    if (roll < 94) return settings_dict(r, 2 + static_cast<int>(r.below(8)), depth + 1);
+    std::vector<plist::Value> items;  // a list of rules
+    std::size_t n = 1 + r.below(4);
+    for (std::size_t i = 0; i < n; ++i) {
+        items.push_back(settings_dict(r, 1 + static_cast<int>(r.below(4)), depth + 1));
+    }
+    return plist::Value::array(std::move(items));
+}
+
+plist::Value settings_dict(Rng& r, int entries, int depth) {
+    plist::Value d = plist::Value::dictionary();
+    for (int i = 0; i < entries; ++i) d.insert(key_name(r), settings_value(r, depth));
+    return d;
+}
+
+// A dictionary of application domains, each a dictionary of settings, until
+// its file form reaches `bytes`.
+std::string big_file(std::size_t bytes) {
+    Rng r(20240601);
+    plist::Value top = plist::Value::dictionary();
+    std::size_t estimate = 0;
+    for (int n = 0; estimate < bytes; ++n) {
+        plist::Value domain = settings_dict(r, 10 + static_cast<int>(r.below(50)), 1);
+        std::string name = "org.desk." + key_name(r) + std::to_string(n);
+        std::string piece = plist::file_text(domain);
+        std::size_t lines = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+        estimate += piece.size() + lines * 4 + name.size() + 8;
+        top.insert(name, domain);
+    }
+    return plist::file_text(top);
+}
+
+std::string settings_file() {
+    Rng r(7);
+    plist::Value d = plist::Value::dictionary();
+    while (plist::file_text(d).size() < 10 * 1024) d.insert(key_name(r), settings_value(r, 1));
+    return plist::file_text(d);
+}
+
+// ---------------------------------------------------------------------------
+// Measuring.
+
+using Clock = std::chrono::steady_clock;
+
+// Best seconds per run over `rounds` rounds of `reps` runs each.
+template <class F>
+double best_seconds(int rounds, int reps, F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+        auto t0 = Clock::now();
+        for (int j = 0; j < reps; ++j) f();
+        double s = std::chrono::duration<double>(Clock::now() - t0).count() / reps;
+        best = std::min(best, s);
+    }
+    return best;
+}
+
+std::size_t heap_in_use() {
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+struct Figures {
+    double parse_mbs = 0;
+    double write_mbs = 0;
+};
+
+// Tree memory per file byte: `copies` trees of the text kept alive at once,
+// so that the pool's chunk size does not decide the figure of a small file.
+double tree_memory_ratio(const std::string& text, int copies) {
+    std::vector<plist::Value> trees;
+    trees.reserve(static_cast<std::size_t>(copies));
+    std::size_t before = heap_in_use();
+    for (int i = 0; i < copies; ++i) trees.push_back(plist::read_text(text).value);
+    std::size_t after = heap_in_use();
+    return static_cast<double>(after - before) / copies / static_cast<double>(text.size());
+}
+
+Figures measure_ours(const std::string& text, int rounds, int reps) {
+    const double mb = static_cast<double>(text.size()) / 1e6;
+    Figures f;
+    plist::Value tree = plist::read_text(text).value;
+    if (!tree) {
+        std::fprintf(stderr, "generated text does not read: %s\n",
+                     plist::read_text(text).error.message().c_str());
+        std::exit(1);
+    }
+    f.parse_mbs = mb / best_seconds(rounds, reps, [&] {
+                      plist::Parsed p = plist::read_text(text);
+                      if (!p) std::abort();
+                  });
+    std::size_t written = 0;
+    f.write_mbs = mb / best_seconds(rounds, reps, [&] { written = plist::file_text(tree).size(); });
+    if (written != text.size()) std::fprintf(stderr, "warning: written size differs\n");
+    return f;
+}
+
+bool measure_python(const std::string& python, const std::string& script, const std::string& path,
+                    int rounds, int reps, Figures& f) {
+    std::string cmd = python + " " + script + " " + path + " " + std::to_string(rounds) + " " +
+                      std::to_string(reps);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    if (!pipe) return false;
+    char line[256];
+    std::string out;
+    while (std::fgets(line, sizeof line, pipe.get())) out += line;
+    std::istringstream in(out);
+    std::string word;
+    while (in >> word) {
+        if (word == "parse") in >> f.parse_mbs;
+        if (word == "write") in >> f.write_mbs;
+    }
+    return f.parse_mbs > 0 && f.write_mbs > 0;
+}
+
+void report(const char* name, std::size_t size, const Figures& ours, const Figures& theirs,
+            double memory_ratio) {
+    std::printf("%s (%zu bytes)\n", name, size);
+    std::printf("  parse: ours %8.1f MB/s   python %7.1f MB/s   ratio %5.1fx (goal >= 4x)\n",
+                ours.parse_mbs, theirs.parse_mbs, ours.parse_mbs / theirs.parse_mbs);
+    std::printf("  write: ours %8.1f MB/s   python %7.1f MB/s   ratio %5.1fx (goal >= 5x)\n",
+                ours.write_mbs, theirs.write_mbs, ours.write_mbs / theirs.write_mbs);
+    std::printf("  tree memory: %.2f x file size (goal <= 3x)\n", memory_ratio);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string python = "/usr/bin/python3";
+    std::string script = PROPLIST_BENCH_SCRIPT;
+    std::string keep;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string opt = argv[i];
+        if (opt == "--python") python = argv[i + 1];
+        else if (opt == "--script") script = argv[i + 1];
+        else if (opt == "--keep") keep = argv[i + 1];
+        else {
+            std::fprintf(stderr, "usage: %s [--python PATH] [--script PATH] [--keep DIR]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    std::string big = big_file(10 * 1000 * 1000);
+    std::string small = settings_file();
+
+    // Memory first, before any other tree has filled the block pool's free lists.
+    double big_memory = tree_memory_ratio(big, 1);
+    double small_memory = tree_memory_ratio(small, 200);
+
+    std::string dir = keep;
+    if (dir.empty()) {
+        char tmpl[] = "/tmp/proplist_bench.XXXXXX";
+        if (!mkdtemp(tmpl)) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        dir = tmpl;
+    }
+    std::string big_path = dir + "/big.plist";
+    std::string small_path = dir + "/settings.plist";
+    std::ofstream(big_path, std::ios::binary) << big;
+    std::ofstream(small_path, std::ios::binary) << small;
+
+    Figures ours_big = measure_ours(big, 5, 1);
+    Figures ours_small = measure_ours(small, 5, 2000);
+    Figures py_big, py_small;
+    bool ok = measure_python(python, script, big_path, 3, 1, py_big) &&
+              measure_python(python, script, small_path, 3, 200, py_small);
+    if (keep.empty()) {
+        unlink(big_path.c_str());
+        unlink(small_path.c_str());
+        rmdir(dir.c_str());
+    }
+    if (!ok) {
+        std::fprintf(stderr, "the Python side failed (%s %s)\n", python.c_str(), script.c_str());
+        return 1;
+    }
+    report("10 MB dictionary", big.size(), ours_big, py_big, big_memory);
+    report("10 KB settings file", small.size(), ours_small, py_small, small_memory);
+    return 0;
+}

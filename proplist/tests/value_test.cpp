@@ -1,0 +1,314 @@
+// The value model: handles and sharing, arrays, dictionary order and the
+// replace-and-move-to-end rule, lookups under both comparisons, equality,
+// deep copy and file names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plist.h"
+#include "support.h"
+
+namespace {
+
+using plist::Compare;
+using plist_test::A;
+using plist_test::B;
+using plist_test::M;
+using plist_test::S;
+
+std::vector<std::string> key_texts(const plist::Value& dict) {
+    std::vector<std::string> out;
+    for (const auto& e : dict.entries()) out.emplace_back(e.key.text());
+    return out;
+}
+
+using Keys = std::vector<std::string>;
+
+// A none handle is false, of no size, and every access on it is harmless.
+TEST(ValueTest, NoneIsHarmless) {
+    plist::Value none;
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(none.is_string() || none.is_data() || none.is_array() || none.is_dictionary());
+    EXPECT_EQ(none.size(), 0u);
+    EXPECT_EQ(none.text(), "");
+    EXPECT_FALSE(none.at(0));
+    EXPECT_FALSE(none.get("a"));
+    EXPECT_FALSE(none.remove("a"));
+    none.append(S("x"));
+    none.insert("a", S("b"));
+    none.set_filename("/x");
+    EXPECT_EQ(none.filename(), "");
+    EXPECT_FALSE(none.deep_copy());
+    EXPECT_EQ(none.keys().size(), 0u);
+    EXPECT_TRUE(none.entries().empty());
+}
+
+// Copies of a handle share one value: a change through one shows in the other.
+TEST(ValueTest, HandlesShare) {
+    plist::Value a = A({S("x")});
+    plist::Value b = a;
+    b.append(S("y"));
+    EXPECT_TRUE(a.same(b));
+    EXPECT_EQ(plist::describe(a), "(x, y)");
+    plist::Value moved = std::move(b);
+    EXPECT_FALSE(b);  // NOLINT(bugprone-use-after-move): a moved-from handle is none
+    EXPECT_TRUE(moved.same(a));
+}
+
+// Texts of strings and data; views end in a NUL byte after the text.
+TEST(ValueTest, Texts) {
+    plist::Value s = S(std::string("a\0b", 3));
+    EXPECT_EQ(s.text(), std::string_view("a\0b", 3));
+    EXPECT_EQ(s.text().data()[3], '\0');
+    EXPECT_EQ(B("\x01\x02").text(), "\x01\x02");
+    EXPECT_EQ(A().text(), "");
+    EXPECT_EQ(s.kind(), plist::Kind::string);
+    EXPECT_EQ(M().kind(), plist::Kind::dictionary);
+}
+
+// Arrays: out-of-range access gives none, removal keeps the order of the rest,
+// and none is never appended.
+TEST(ValueTest, Arrays) {
+    plist::Value a = plist::Value::array({S("a"), plist::Value(), S("b")});
+    EXPECT_EQ(plist::describe(a), "(a, b)");
+    a.append(plist::Value());
+    a.append(S("c"));
+    a.append(S("d"));
+    EXPECT_EQ(a.size(), 4u);
+    EXPECT_EQ(a.at(3).text(), "d");
+    EXPECT_FALSE(a.at(4));
+    a.remove_at(1);
+    EXPECT_EQ(plist::describe(a), "(a, c, d)");
+    a.remove_at(3);
+    EXPECT_EQ(a.size(), 3u);
+    S("x").remove_at(0);
+}
+
+// Removing the first element over and over (the comparer's key sort) drains
+// the array in order, and appends after that land at the end.
+TEST(ValueTest, ArrayDrainsFromFront) {
+    plist::Value a = A();
+    for (int i = 0; i < 1000; ++i) a.append(S(std::to_string(i)));
+    for (int i = 0; i < 600; ++i) {
+        ASSERT_EQ(a.at(0).text(), std::to_string(i));
+        a.remove_at(0);
+    }
+    for (int i = 1000; i < 1700; ++i) a.append(S(std::to_string(i)));
+    ASSERT_EQ(a.size(), 1100u);
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a.at(i).text(), std::to_string(600 + i));
+}
+
+// Dictionaries keep insertion order; inserting a key that is there replaces
+// it and moves it to the end; removing keeps the order of the rest. Checked
+// below and above the size at which the index starts.
+TEST(ValueTest, DictionaryOrder) {
+    for (int n : {3, 8, 9, 50}) {
+        SCOPED_TRACE(n);
+        plist::Value d = plist::Value::dictionary();
+        Keys want;
+        for (int i = 0; i < n; ++i) {
+            d.insert("k" + std::to_string(i), S(std::to_string(i)));
+            want.push_back("k" + std::to_string(i));
+        }
+        EXPECT_EQ(key_texts(d), want);
+
+        d.insert("k1", S("new"));
+        want.erase(want.begin() + 1);
+        want.push_back("k1");
+        EXPECT_EQ(key_texts(d), want);
+        EXPECT_EQ(d.get("k1").text(), "new");
+        EXPECT_EQ(d.size(), static_cast<std::size_t>(n));
+
+        EXPECT_TRUE(d.remove("k0"));
+        EXPECT_FALSE(d.remove("k0"));
+        want.erase(want.begin());
+        EXPECT_EQ(key_texts(d), want);
+        EXPECT_FALSE(d.get("k0"));
+        for (const std::string& k : want) EXPECT_TRUE(d.get(k)) << k;
+    }
+}
+
+// Inserts that do nothing: a non-string key, a none value, a non-dictionary.
+TEST(ValueTest, InsertPreconditions) {
+    plist::Value d = M({{"a", S("1")}});
+    d.insert(B("a"), S("2"));
+    d.insert(A(), S("2"));
+    d.insert("a", plist::Value());
+    EXPECT_EQ(plist::describe(d), "{a = 1;}");
+    plist::Value s = S("x");
+    s.insert("a", S("1"));
+    EXPECT_EQ(plist::describe(s), "x");
+    EXPECT_FALSE(d.get(B("a")));
+    EXPECT_EQ(d.get(S("a")).text(), "1");
+}
+
+// Under ignore_case a lookup finds the first entry in stored order whose key
+// matches, also after entries moved; exact lookups see only their own key.
+TEST(ValueTest, IgnoreCaseFindsFirstMatch) {
+    for (int filler : {0, 20}) {
+        SCOPED_TRACE(filler);
+        plist::Value d = plist::Value::dictionary();
+        for (int i = 0; i < filler; ++i) d.insert("f" + std::to_string(i), S("x"));
+        d.insert("Foo", S("1"));
+        d.insert("foo", S("2"));
+        d.insert("FOO", S("3"));
+        EXPECT_EQ(d.get("fOO", Compare::ignore_case).text(), "1");
+        EXPECT_EQ(d.get("foo").text(), "2");
+        EXPECT_FALSE(d.get("fOO"));
+
+        d.insert("Foo", S("4"));  // exact: Foo moves to the end
+        EXPECT_EQ(d.get("fOO", Compare::ignore_case).text(), "2");
+
+        // ignore_case insert replaces the first match (foo) and moves it to the end.
+        d.insert("FOo", S("5"), Compare::ignore_case);
+        EXPECT_EQ(d.get("foo", Compare::ignore_case).text(), "3");
+        EXPECT_FALSE(d.get("foo"));
+        Keys all = key_texts(d);
+        Keys tail(all.end() - 3, all.end());
+        EXPECT_EQ(tail, (Keys{"FOO", "Foo", "FOo"}));
+
+        EXPECT_TRUE(d.remove("FOO"));
+        EXPECT_TRUE(d.remove("foo", Compare::ignore_case));  // removes Foo, the first match
+        EXPECT_EQ(d.get("FOO", Compare::ignore_case).text(), "5");
+        EXPECT_FALSE(d.remove("nothing", Compare::ignore_case));
+    }
+}
+
+// Only ASCII letters fold; other bytes must match exactly.
+TEST(ValueTest, IgnoreCaseIsAsciiOnly) {
+    EXPECT_TRUE(plist::equal_ignore_case("Hello World 123 [_]", "hELLO wORLD 123 [_]"));
+    EXPECT_FALSE(plist::equal_ignore_case("[", "{"));
+    EXPECT_FALSE(plist::equal_ignore_case("@", "`"));
+    EXPECT_FALSE(plist::equal_ignore_case("\xc3\xa9", "\xc3\x89"));
+    EXPECT_FALSE(plist::equal_ignore_case("abc", "abcd"));
+    EXPECT_TRUE(plist::equal_ignore_case("a long key that is over eight BYTES",
+                                         "A LONG KEY THAT IS OVER EIGHT bytes"));
+    plist::Value d = M({{"\xc3\xa9t\xc3\xa9", S("1")}});
+    EXPECT_FALSE(d.get("\xc3\x89T\xc3\x89", Compare::ignore_case));
+    EXPECT_TRUE(d.get("\xc3\xa9T\xc3\xa9", Compare::ignore_case));
+}
+
+// A large dictionary stays correct under many replacements and removals
+// (the editor replaces values in large dictionaries).
+TEST(ValueTest, LargeDictionaryReplacements) {
+    constexpr int n = 100000;
+    plist::Value d = plist::Value::dictionary();
+    for (int i = 0; i < n; ++i) d.insert("Key" + std::to_string(i), S("v"));
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < n; i += 2) d.insert("Key" + std::to_string(i), S(std::to_string(round)));
+    }
+    for (int i = 0; i < n; i += 3) d.remove("kEY" + std::to_string(i), Compare::ignore_case);
+    std::vector<plist::Value::Entry> entries = d.entries();
+    ASSERT_EQ(entries.size(), d.size());
+    // Odd keys first in their order, then the even ones in theirs.
+    std::vector<std::string> want;
+    for (int i = 1; i < n; i += 2) {
+        if (i % 3) want.push_back("Key" + std::to_string(i));
+    }
+    for (int i = 0; i < n; i += 2) {
+        if (i % 3) want.push_back("Key" + std::to_string(i));
+    }
+    ASSERT_EQ(key_texts(d), want);
+    for (int i = 0; i < n; ++i) {
+        plist::Value v = d.get("KEY" + std::to_string(i), Compare::ignore_case);
+        ASSERT_EQ(static_cast<bool>(v), i % 3 != 0) << i;
+        if (v) {
+            ASSERT_EQ(v.text(), i % 2 ? "v" : "2") << i;
+        }
+    }
+}
+
+// keys() gives the key strings themselves, in order, as a new array.
+TEST(ValueTest, KeysShareStrings) {
+    plist::Value d = M({{"b", S("1")}, {"a", S("2")}});
+    plist::Value keys = d.keys();
+    EXPECT_EQ(plist::describe(keys), "(b, a)");
+    EXPECT_TRUE(keys.at(0).same(d.entries()[0].key));
+    keys.remove_at(0);
+    EXPECT_EQ(d.size(), 2u);
+    EXPECT_EQ(plist::describe(S("x").keys()), "()");
+}
+
+struct EqualCase {
+    const char* name;
+    plist::Value a;
+    plist::Value b;
+    bool exact;
+    bool ignore_case;
+};
+
+// Deep equality: same kind; strings and keys under the comparison; data byte
+// for byte; dictionaries entry by entry in stored order.
+TEST(ValueTest, Equality) {
+    const std::vector<EqualCase> cases = {
+        {"nones", plist::Value(), plist::Value(), true, true},
+        {"none and a value", plist::Value(), S(""), false, false},
+        {"string and data", S("a"), B("a"), false, false},
+        {"strings differing in case", S("Yes"), S("YES"), false, true},
+        {"data differing in case", B("Yes"), B("YES"), false, false},
+        {"arrays", A({S("a"), B("b")}), A({S("A"), B("b")}), false, true},
+        {"array lengths", A({S("a")}), A({S("a"), S("a")}), false, false},
+        {"keys differing in case", M({{"Key", S("v")}}), M({{"key", S("V")}}), false, true},
+        {"same entries in another order", M({{"a", S("1")}, {"b", S("2")}}),
+         M({{"b", S("2")}, {"a", S("1")}}), false, false},
+        {"nested", M({{"a", A({M({{"b", B("\x01")}})})}}), M({{"a", A({M({{"b", B("\x01")}})})}}),
+         true, true},
+        {"empty dictionary and array", M(), A(), false, false},
+    };
+    for (const EqualCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plist::equal(c.a, c.b), c.exact);
+        EXPECT_EQ(plist::equal(c.a, c.b, Compare::ignore_case), c.ignore_case);
+        EXPECT_EQ(plist::equal(c.b, c.a, Compare::ignore_case), c.ignore_case);
+    }
+    // Removed entries do not count: equal after the same history or not.
+    plist::Value d = M({{"a", S("1")}, {"b", S("2")}, {"c", S("3")}});
+    d.remove("b");
+    EXPECT_TRUE(plist::equal(d, M({{"a", S("1")}, {"c", S("3")}})));
+}
+
+// A deep copy is equal and independent, and carries no file name.
+TEST(ValueTest, DeepCopy) {
+    plist::Value inner = A({S("x")});
+    plist::Value d = M({{"a", inner}, {"b", B("\x01")}});
+    for (int i = 0; i < 20; ++i) d.insert("k" + std::to_string(i), S("v"));
+    d.set_filename("/somewhere/file.plist");
+    plist::Value copy = d.deep_copy();
+    EXPECT_TRUE(plist::equal(copy, d));
+    EXPECT_EQ(copy.filename(), "");
+    EXPECT_FALSE(copy.get("a").same(inner));
+    inner.append(S("y"));
+    copy.insert("c", S("new"));
+    EXPECT_EQ(plist::describe(copy.get("a")), "(x)");
+    EXPECT_FALSE(d.get("c"));
+    EXPECT_TRUE(copy.get("k19"));
+}
+
+// A file name can be set on any value, replaced and cleared.
+TEST(ValueTest, FileNames) {
+    plist::Value v = S("x");
+    EXPECT_EQ(v.filename(), "");
+    v.set_filename("/a");
+    plist::Value shared = v;
+    EXPECT_EQ(shared.filename(), "/a");
+    v.set_filename("/b");
+    EXPECT_EQ(shared.filename(), "/b");
+    v.set_filename("");
+    EXPECT_EQ(v.filename(), "");
+    {
+        plist::Value gone = M();
+        gone.set_filename("/c");
+    }
+    EXPECT_EQ(M().filename(), "");  // a new value at a reused address has no name
+}
+
+// Trees much deeper than the reader allows can be built and freed.
+TEST(ValueTest, DeepTreeFrees) {
+    plist::Value v = A();
+    for (int i = 0; i < 200000; ++i) v = A({v});
+    v = plist::Value();
+    EXPECT_FALSE(v);
+}
+
+}  // namespace
