@@ -1,0 +1,307 @@
+// The comparer's logic: command line, loading, the sorted key tables, the
+// missing-key walk and the three modes. Start at `run` at the bottom;
+// `diff_keys` is the walk that every mode is built on.
+//
+// Every key list comes out in case-insensitive order, so each mode first puts
+// the keys of both dictionaries into that order (`KeyTable`) and then walks
+// the two sorted lists side by side: a key of one file is in the other when
+// the other's list holds the same folded text. This gives the same answers as
+// a case-insensitive lookup of every key, without touching the dictionaries'
+// scattered nodes once per key.
+#include "tessik.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <string_view>
+
+#include "plist.h"
+
+namespace tessik {
+
+namespace {
+
+using plist::Compare;
+using plist::Value;
+
+enum class Mode { key_compare, key_merge, value_compare };
+
+// Keys of one file matched against the other's: letter case does not count.
+constexpr Compare nocase = Compare::ignore_case;
+
+// The two output streams; `error()` flushes `out` first so the streams keep
+// their order when they share one destination (a terminal, "2>&1").
+struct Streams {
+    std::ostream& out;
+    std::ostream& err;
+    std::ostream& error() {
+        out.flush();
+        return err;
+    }
+};
+
+// A dictionary's keys in case-insensitive ascending order, each with the
+// value that a case-insensitive lookup of it finds: that of the first entry,
+// in stored order, whose key matches.
+class KeyTable {
+public:
+    // Throws std::bad_alloc when there is no memory for the table.
+    explicit KeyTable(const Value& dictionary) : entries_(dictionary.entries()) {
+        order_.reserve(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const std::string_view text = entries_[i].key.text();
+            Slot slot{0, 0, folded_.size(), text.size(), i, i};
+            // The order is decided on the texts with their letters folded to
+            // lower case, so the six characters between 'Z' and 'a'
+            // ("[\]^_`") sort before every letter.
+            for (std::size_t k = 0; k < text.size(); ++k) {
+                const char c = text[k];
+                const auto f = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+                folded_.push_back(static_cast<char>(f));
+                if (k < 16) {
+                    std::uint64_t& word = k < 8 ? slot.head : slot.tail;
+                    word |= std::uint64_t{f} << (56 - 8 * (k % 8));
+                }
+            }
+            order_.push_back(slot);
+        }
+        std::sort(order_.begin(), order_.end(), [&](const Slot& a, const Slot& b) {
+            const int c = compare(a, *this, b);
+            if (c != 0) return c < 0;
+            // Equal but for letter case: by their bytes, so that every run
+            // gives the same report.
+            return entries_[a.entry].key.text() < entries_[b.entry].key.text();
+        });
+        // Keys equal ignoring case now stand together; each of them finds
+        // the value of the one that comes first in the file.
+        for (std::size_t i = 0, end = 0; i < order_.size(); i = end) {
+            std::size_t first = order_[i].entry;
+            for (end = i + 1; end < order_.size() && compare(order_[end], *this, order_[i]) == 0;
+                 ++end) {
+                first = std::min(first, order_[end].entry);
+            }
+            for (std::size_t j = i; j < end; ++j) order_[j].found = first;
+        }
+    }
+
+    std::size_t size() const { return order_.size(); }
+    // The i-th key in sorted order and the value it finds.
+    const Value& key(std::size_t i) const { return entries_[order_[i].entry].key; }
+    const Value& value(std::size_t i) const { return entries_[order_[i].found].value; }
+    // Whether the i-th keys of this table and `other` are one key.
+    bool same(std::size_t i, const KeyTable& other, std::size_t j) const {
+        return compare(order_[i], other, other.order_[j]) == 0;
+    }
+
+    // The first position at or after `from` whose key does not sort before
+    // the j-th key of `other`.
+    std::size_t seek(std::size_t from, const KeyTable& other, std::size_t j) const {
+        while (from < size() && compare(order_[from], other, other.order_[j]) < 0) ++from;
+        return from;
+    }
+
+private:
+    struct Slot {
+        // The first 16 bytes of the folded key, big-endian and padded with
+        // zeros, so that most compares need not reach into `folded_`.
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::size_t offset;  // of the folded key in `folded_`
+        std::size_t length;
+        std::size_t entry;  // its entry in stored order
+        std::size_t found;  // the entry that a lookup of it finds
+    };
+
+    std::string_view folded(const Slot& s) const {
+        return std::string_view(folded_).substr(s.offset, s.length);
+    }
+    // Negative, zero or positive as the folded key of `a` sorts before, with
+    // or after that of `b` in the table `other`.
+    int compare(const Slot& a, const KeyTable& other, const Slot& b) const {
+        if (a.head != b.head) return a.head < b.head ? -1 : 1;
+        if (a.tail != b.tail) return a.tail < b.tail ? -1 : 1;
+        return folded(a).compare(other.folded(b));
+    }
+
+    std::vector<Value::Entry> entries_;
+    std::string folded_;
+    std::vector<Slot> order_;
+};
+
+// The key table of a dictionary, or none when there is no memory for it: then
+// the walks that need it fail with "Key extraction failed".
+std::optional<KeyTable> key_table(const Value& dictionary) {
+    try {
+        return KeyTable(dictionary);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+int usage(Streams& io) {
+    io.error() << "Usage: tessik [-keycompare|-keymerge|-valuecompare] files\n\n"
+               << "You must specify exactly 2 files of properties\n"
+               << "The first is the 'older' file and the second is\n"
+               << "the 'newer' one (or the one you want to merge in)\n";
+    return 1;
+}
+
+// The file's tree when it could be read and holds a dictionary; otherwise
+// none, after the reader's line and the comparer's own.
+Value load_dictionary(const std::string& path, Streams& io) {
+    plist::Parsed parsed = plist::read_file(path);
+    if (!parsed) {
+        std::ostream& err = io.error();
+        const std::string why = parsed.error.message();
+        if (!why.empty()) err << why << '\n';
+        err << "Unable to load property list " << path << '\n';
+        return Value();
+    }
+    if (!parsed.value.is_dictionary()) {
+        io.error() << "Property list " << path << " is not a dictionary\n"
+                   << "(support for other property lists may be added later\n";
+        return Value();
+    }
+    return std::move(parsed.value);
+}
+
+// Writes "Different key %s (value %s)\n", in sorted order, for every key of
+// the source that the target lacks, with the source's value; with `merge`
+// adds a deep copy of that value under the key at the end of `target`.
+// Returns the number of such keys, or -1 when a key table is missing.
+int diff_keys(Value& target, const std::optional<KeyTable>& target_keys,
+              const std::optional<KeyTable>& source_keys, bool merge, Streams& io) {
+    if (!target_keys || !source_keys) {
+        io.error() << "Key extraction failed\n";
+        return -1;
+    }
+    const KeyTable& source = *source_keys;
+    int count = 0;
+    std::size_t at = 0;
+    std::size_t last_added = 0;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        at = target_keys->seek(at, source, i);
+        if (at < target_keys->size() && target_keys->same(at, source, i)) continue;
+        // In a merge the target holds by now the keys added earlier in this
+        // walk; a case variant of one of them stands right before this key.
+        if (merge && count > 0 && source.same(last_added, source, i)) continue;
+        ++count;
+        const Value& value = source.value(i);
+        io.out << "Different key " << source.key(i).text() << " (value " << plist::describe(value)
+               << ")\n";
+        if (merge) {
+            target.insert(source.key(i), value.deep_copy(), nocase);
+            last_added = i;
+        }
+    }
+    return count;
+}
+
+void compare_keys(Value& first, Value& second, Streams& io) {
+    const auto first_keys = key_table(first);
+    const auto second_keys = key_table(second);
+    io.out << "Comparing...\n";
+    int r = diff_keys(first, first_keys, second_keys, false, io);
+    if (r < 0) {
+        io.error() << "Comparison failed!\n";
+        return;
+    }
+    if (r > 0) return;
+    io.out << "No difference? Comparing the other way...\n";
+    r = diff_keys(second, second_keys, first_keys, false, io);
+    if (r < 0) {
+        io.error() << "Comparison failed!\n";
+    } else if (r > 0) {
+        io.out << "Found " << r << " changes the other way...check command line args\n";
+    }
+}
+
+// Returns 1 when the merged file could not be saved, else 0.
+int merge_keys(Value& first, Value& second, Streams& io) {
+    const auto first_keys = key_table(first);
+    const auto second_keys = key_table(second);
+    const int r = diff_keys(first, first_keys, second_keys, true, io);
+    if (r <= 0) return 0;
+    io.out << "Saving " << r << " changes in " << first.filename() << "...\n";
+    std::string why;
+    if (!plist::save(first, why)) {
+        // Not a silent success: the merge that was asked for did not reach
+        // the file.
+        io.error() << "Unable to save property list " << why << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+void compare_values(Value& first, Value& second, Streams& io) {
+    const auto first_keys = key_table(first);
+    const auto second_keys = key_table(second);
+    // A walk that fails has written its line; the mode goes on.
+    io.out << "Keys only in in " << first.filename() << ":-\n";
+    diff_keys(second, second_keys, first_keys, false, io);
+    io.out << "Keys only in in " << second.filename() << ":-\n";
+    diff_keys(first, first_keys, second_keys, false, io);
+
+    if (!first_keys || !second_keys) {
+        io.error() << "Key extraction failed\n";
+        return;
+    }
+    io.out << "Keys with different values\n";
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < first_keys->size(); ++i) {
+        at = second_keys->seek(at, *first_keys, i);
+        if (at == second_keys->size() || !second_keys->same(at, *first_keys, i)) continue;
+        const Value& older = first_keys->value(i);
+        const Value& newer = second_keys->value(at);
+        if (!plist::equal(older, newer, nocase)) {
+            io.out << "Key " << first_keys->key(i).text() << ": " << plist::describe(newer)
+                   << " => " << plist::describe(older) << '\n';
+        }
+    }
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
+    Streams io{out, err};
+    if (argv.size() < 2) return usage(io);
+
+    Mode mode = Mode::key_compare;
+    std::size_t i = 1;
+    // Options stand only before the paths; the last one counts. From the
+    // first argument that does not begin with "-" on, everything is a path.
+    for (; i < argv.size() && argv[i].starts_with('-'); ++i) {
+        if (argv[i] == "-keycompare") {
+            mode = Mode::key_compare;
+        } else if (argv[i] == "-keymerge") {
+            mode = Mode::key_merge;
+        } else if (argv[i] == "-valuecompare") {
+            mode = Mode::value_compare;
+        } else {
+            return usage(io);
+        }
+    }
+    if (argv.size() - i != 2) return usage(io);
+
+    // The second file is loaded even when the first failed, so that both get
+    // their messages.
+    Value first = load_dictionary(argv[i], io);
+    Value second = load_dictionary(argv[i + 1], io);
+    if (!first || !second) return 1;
+
+    switch (mode) {
+        case Mode::key_compare:
+            compare_keys(first, second, io);
+            return 0;
+        case Mode::key_merge:
+            return merge_keys(first, second, io);
+        case Mode::value_compare:
+            compare_values(first, second, io);
+            return 0;
+    }
+    return 0;
+}
+
+}  // namespace tessik
