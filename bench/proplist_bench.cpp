@@ -4,8 +4,8 @@
 // memory a parsed tree takes against its file's size.
 //
 // Usage: proplist_bench [--python PATH] [--script PATH] [--keep DIR]
-// (`--memory FILE COPIES` is the fresh process it starts for the memory
-// figure.)
+// (`--memory FILE COPIES` and `--speed FILE ROUNDS REPS` are the fresh
+// processes it starts for its own figures.)
 // The generated content is the same on every run (fixed seed). The Python
 // side runs bench/proplist_bench.py on the same files; its figures come back
 // on its standard output.
@@ -215,6 +215,17 @@ Figures measure_ours(const std::string& text, int rounds, int reps) {
     return f;
 }
 
+Figures parse_figures(const std::string& out) {
+    Figures f;
+    std::istringstream in(out);
+    std::string word;
+    while (in >> word) {
+        if (word == "parse") in >> f.parse_mbs;
+        if (word == "write") in >> f.write_mbs;
+    }
+    return f;
+}
+
 bool measure_python(const std::string& python, const std::string& script, const std::string& path,
                     int rounds, int reps, Figures& f) {
     std::string cmd = python + " " + script + " " + path + " " + std::to_string(rounds) + " " +
@@ -224,12 +235,7 @@ bool measure_python(const std::string& python, const std::string& script, const 
     char line[256];
     std::string out;
     while (std::fgets(line, sizeof line, pipe.get())) out += line;
-    std::istringstream in(out);
-    std::string word;
-    while (in >> word) {
-        if (word == "parse") in >> f.parse_mbs;
-        if (word == "write") in >> f.write_mbs;
-    }
+    f = parse_figures(out);
     return f.parse_mbs > 0 && f.write_mbs > 0;
 }
 
@@ -245,26 +251,39 @@ void report(const char* name, std::size_t size, const Figures& ours, const Figur
 
 }  // namespace
 
-// Tree memory in a fresh process (`proplist_bench --memory FILE COPIES`),
-// so that no earlier tree has left blocks in the pool.
-double memory_in_fresh_process(const std::string& file, int copies) {
+std::string read_whole(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Output of this program run again with `args`: each measurement runs in a
+// fresh process, as each Python one does, so that no earlier tree has left
+// blocks in the pool (the memory figure would shrink, and a small file's
+// reads would draw on the scattered blocks of a large one).
+std::string run_self(const std::string& args) {
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return -1;
+    if (n <= 0) return {};
     self[n] = '\0';
-    std::string cmd = std::string(self) + " --memory " + file + " " + std::to_string(copies);
+    std::string cmd = std::string(self) + " " + args;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    double ratio = 0;
-    if (!pipe || std::fscanf(pipe.get(), "%lf", &ratio) != 1) return -1;
-    return ratio;
+    if (!pipe) return {};
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, pipe.get())) out += buf;
+    return out;
 }
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--memory") {
-        std::ifstream in(argv[2], std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::printf("%f\n", tree_memory_ratio(text.str(), std::atoi(argv[3])));
+        std::printf("%f\n", tree_memory_ratio(read_whole(argv[2]), std::atoi(argv[3])));
+        return 0;
+    }
+    if (argc == 5 && std::string(argv[1]) == "--speed") {
+        Figures f = measure_ours(read_whole(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+        std::printf("parse %f\nwrite %f\n", f.parse_mbs, f.write_mbs);
         return 0;
     }
     std::string python = "/usr/bin/python3";
@@ -298,13 +317,13 @@ int main(int argc, char** argv) {
     std::ofstream(big_path, std::ios::binary) << big;
     std::ofstream(small_path, std::ios::binary) << small;
 
-    double big_memory = memory_in_fresh_process(big_path, 1);
-    double small_memory = memory_in_fresh_process(small_path, 200);
-    Figures ours_big = measure_ours(big, 5, 1);
-    Figures ours_small = measure_ours(small, 5, 2000);
+    double big_memory = std::atof(run_self("--memory " + big_path + " 1").c_str());
+    double small_memory = std::atof(run_self("--memory " + small_path + " 200").c_str());
+    Figures ours_big = parse_figures(run_self("--speed " + big_path + " 5 1"));
+    Figures ours_small = parse_figures(run_self("--speed " + small_path + " 5 2000"));
     Figures py_big, py_small;
-    bool ok = measure_python(python, script, big_path, 3, 1, py_big) &&
-              measure_python(python, script, small_path, 3, 200, py_small);
+    bool ok = measure_python(python, script, big_path, 5, 1, py_big) &&
+              measure_python(python, script, small_path, 5, 200, py_small);
     if (keep.empty()) {
         unlink(big_path.c_str());
         unlink(small_path.c_str());

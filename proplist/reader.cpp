@@ -147,7 +147,9 @@ std::string shown(const char* p, const char* end) {
 class Reader {
 public:
     Reader(const char* begin, const char* end, bool from_file)
-        : begin_(begin), p_(begin), end_(end), from_file_(from_file) {}
+        : begin_(begin), p_(begin), end_(end), from_file_(from_file) {
+        stack_.reserve(256);
+    }
 
     ~Reader() {
         for (Node* n : stack_) release(n);
