@@ -51,24 +51,28 @@ private:
 };
 
 const char* const kWords[] = {
-    "Window", "Icon",   "Focus",  "Menu",   "Dock",    "Clip",    "Workspace", "Font",
-    "Color",  "Size",   "Title",  "Border", "Shadow",  "Mouse",   "Key",       "Sound",
-    "Path",   "Cache",  "Auto",   "Raise",  "Delay",   "Speed",   "Style",     "Theme",
-    "Bar",    "Frame",  "Double", "Click",  "Action",  "Default", "Position",  "Placement",
-    "Grid",   "Snap",   "Timer",  "Level",  "Opacity", "Margin",  "Padding",   "Scroll",
-    "Edge",   "Resist", "Attract","Balloon","Hide",    "Show",    "Open",      "Close"};
-const char* const kShortValues[] = {"YES", "NO", "Yes", "No", "0", "1", "2", "10", "64", "128",
-                                    "none", "auto", "left", "right", "center", "top", "bottom",
-                                    "solid", "gradient", "manual", "smart", "random", "0.5"};
-const char* const kPhrases[] = {
-    "Open the file in a new window", "Show the clock in the dock",
-    "Raise windows when they get the focus", "Keep the menu on top of other windows",
-    "Place new windows under the mouse pointer", "Save the session when leaving",
-    "Ask before closing a window with changes", "Use the theme of the workspace"};
+    "Window", "Icon",   "Focus",   "Menu",    "Dock",    "Clip",    "Workspace", "Font",
+    "Color",  "Size",   "Title",   "Border",  "Shadow",  "Mouse",   "Key",       "Sound",
+    "Path",   "Cache",  "Auto",    "Raise",   "Delay",   "Speed",   "Style",     "Theme",
+    "Bar",    "Frame",  "Double",  "Click",   "Action",  "Default", "Position",  "Placement",
+    "Grid",   "Snap",   "Timer",   "Level",   "Opacity", "Margin",  "Padding",   "Scroll",
+    "Edge",   "Resist", "Attract", "Balloon", "Hide",    "Show",    "Open",      "Close"};
+const char* const kShortValues[] = {"YES",      "NO",     "Yes",    "No",     "0",      "1",
+                                    "2",        "10",     "64",     "128",    "none",   "auto",
+                                    "left",     "right",  "center", "top",    "bottom", "solid",
+                                    "gradient", "manual", "smart",  "random", "0.5"};
+const char* const kPhrases[] = {"Open the file in a new window",
+                                "Show the clock in the dock",
+                                "Raise windows when they get the focus",
+                                "Keep the menu on top of other windows",
+                                "Place new windows under the mouse pointer",
+                                "Save the session when leaving",
+                                "Ask before closing a window with changes",
+                                "Use the theme of the workspace"};
 const char* const kFolders[] = {"/usr/share/desk", "~/Library/Images", "/usr/local/share/pixmaps",
-                                "~/Desk/Defaults", "/opt/tools/bin", "/etc/desk/themes"};
-const char* const kFiles[] = {"background.png", "clock.xpm", "menu", "default.theme",
-                              "cursor.tiff", "sound.wav", "README", "style"};
+                                "~/Desk/Defaults", "/opt/tools/bin",   "/etc/desk/themes"};
+const char* const kFiles[] = {"background.png", "clock.xpm", "menu",   "default.theme",
+                              "cursor.tiff",    "sound.wav", "README", "style"};
 const char* const kModifiers[] = {"Control", "Alt", "Shift", "Mod4", "Control+Alt"};
 
 std::string key_name(Rng& r) {
@@ -80,14 +84,18 @@ std::string key_name(Rng& r) {
 
 std::string medium_string(Rng& r) {
     switch (r.below(5)) {
-        case 0: return r.pick(kPhrases);
-        case 1: return std::string(r.pick(kFolders)) + "/" + r.pick(kFiles);
+        case 0:
+            return r.pick(kPhrases);
+        case 1:
+            return std::string(r.pick(kFolders)) + "/" + r.pick(kFiles);
         case 2: {
             char buf[16];
-            std::snprintf(buf, sizeof buf, "#%06llx", static_cast<unsigned long long>(r.below(1 << 24)));
+            std::snprintf(buf, sizeof buf, "#%06llx",
+                          static_cast<unsigned long long>(r.below(1 << 24)));
             return buf;
         }
-        case 3: return std::string(r.pick(kModifiers)) + "+" + static_cast<char>('a' + r.below(26));
+        case 3:
+            return std::string(r.pick(kModifiers)) + "+" + static_cast<char>('a' + r.below(26));
         default: {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%s %zu x %zu", r.pick(kWords), 100 + r.below(1900),
@@ -107,7 +115,8 @@ plist::Value settings_value(Rng& r, int depth) {
         std::vector<plist::Value> items;
         std::size_t n = 1 + r.below(6);
         for (std::size_t i = 0; i < n; ++i) {
-            items.push_back(plist::Value::string(r.chance(50) ? r.pick(kShortValues) : medium_string(r)));
+            items.push_back(
+                plist::Value::string(r.chance(50) ? r.pick(kShortValues) : medium_string(r)));
         }
         return plist::Value::array(std::move(items));
     }
@@ -291,11 +300,15 @@ int main(int argc, char** argv) {
     std::string keep;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string opt = argv[i];
-        if (opt == "--python") python = argv[i + 1];
-        else if (opt == "--script") script = argv[i + 1];
-        else if (opt == "--keep") keep = argv[i + 1];
+        if (opt == "--python")
+            python = argv[i + 1];
+        else if (opt == "--script")
+            script = argv[i + 1];
+        else if (opt == "--keep")
+            keep = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: %s [--python PATH] [--script PATH] [--keep DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--python PATH] [--script PATH] [--keep DIR]\n",
+                         argv[0]);
             return 2;
         }
     }

@@ -580,7 +580,8 @@ void dict_fill(DictNode* d, Node* const* pairs, std::size_t n) {
         std::size_t at = hash & mask;
         bool repeated = false;
         for (; s[at]; at = (at + 1) & mask) {
-            if (slot_hash(s[at]) == hash && key_matches(e[slot_pos(s[at])].key, k, Compare::exact)) {
+            if (slot_hash(s[at]) == hash &&
+                key_matches(e[slot_pos(s[at])].key, k, Compare::exact)) {
                 repeated = true;
                 break;
             }
