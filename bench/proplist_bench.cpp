@@ -235,6 +235,11 @@ Figures parse_figures(const std::string& out) {
     return f;
 }
 
+void keep_best(Figures& best, const Figures& f) {
+    best.parse_mbs = std::max(best.parse_mbs, f.parse_mbs);
+    best.write_mbs = std::max(best.write_mbs, f.write_mbs);
+}
+
 bool measure_python(const std::string& python, const std::string& script, const std::string& path,
                     int rounds, int reps, Figures& f) {
     std::string cmd = python + " " + script + " " + path + " " + std::to_string(rounds) + " " +
@@ -332,11 +337,20 @@ int main(int argc, char** argv) {
 
     double big_memory = std::atof(run_self("--memory " + big_path + " 1").c_str());
     double small_memory = std::atof(run_self("--memory " + small_path + " 200").c_str());
-    Figures ours_big = parse_figures(run_self("--speed " + big_path + " 5 1"));
-    Figures ours_small = parse_figures(run_self("--speed " + small_path + " 5 2000"));
-    Figures py_big, py_small;
-    bool ok = measure_python(python, script, big_path, 5, 1, py_big) &&
-              measure_python(python, script, small_path, 5, 200, py_small);
+    // The two sides take turns, three times each, and each keeps its best
+    // figures: on a shared machine the load changes from second to second,
+    // and a side measured only once could be caught at a busy moment.
+    Figures ours_big, ours_small, py_big, py_small;
+    bool ok = true;
+    for (int turn = 0; turn < 3 && ok; ++turn) {
+        keep_best(ours_big, parse_figures(run_self("--speed " + big_path + " 5 1")));
+        keep_best(ours_small, parse_figures(run_self("--speed " + small_path + " 10 500")));
+        Figures big_turn, small_turn;
+        ok = measure_python(python, script, big_path, 5, 1, big_turn) &&
+             measure_python(python, script, small_path, 10, 100, small_turn);
+        keep_best(py_big, big_turn);
+        keep_best(py_small, small_turn);
+    }
     if (keep.empty()) {
         unlink(big_path.c_str());
         unlink(small_path.c_str());
