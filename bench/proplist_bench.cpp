@@ -4,8 +4,8 @@
 // memory a parsed tree takes against its file's size.
 //
 // Usage: proplist_bench [--python PATH] [--script PATH] [--keep DIR]
-// (`--memory FILE COPIES` is the fresh process it starts for the memory
-// figure.)
+// (`--memory FILE COPIES` and `--speed FILE ROUNDS REPS` are the fresh
+// processes it starts for its own figures.)
 // The generated content is the same on every run (fixed seed). The Python
 // side runs bench/proplist_bench.py on the same files; its figures come back
 // on its standard output.
@@ -51,24 +51,28 @@ private:
 };
 
 const char* const kWords[] = {
-    "Window", "Icon",   "Focus",  "Menu",   "Dock",    "Clip",    "Workspace", "Font",
-    "Color",  "Size",   "Title",  "Border", "Shadow",  "Mouse",   "Key",       "Sound",
-    "Path",   "Cache",  "Auto",   "Raise",  "Delay",   "Speed",   "Style",     "Theme",
-    "Bar",    "Frame",  "Double", "Click",  "Action",  "Default", "Position",  "Placement",
-    "Grid",   "Snap",   "Timer",  "Level",  "Opacity", "Margin",  "Padding",   "Scroll",
-    "Edge",   "Resist", "Attract","Balloon","Hide",    "Show",    "Open",      "Close"};
-const char* const kShortValues[] = {"YES", "NO", "Yes", "No", "0", "1", "2", "10", "64", "128",
-                                    "none", "auto", "left", "right", "center", "top", "bottom",
-                                    "solid", "gradient", "manual", "smart", "random", "0.5"};
-const char* const kPhrases[] = {
-    "Open the file in a new window", "Show the clock in the dock",
-    "Raise windows when they get the focus", "Keep the menu on top of other windows",
-    "Place new windows under the mouse pointer", "Save the session when leaving",
-    "Ask before closing a window with changes", "Use the theme of the workspace"};
+    "Window", "Icon",   "Focus",   "Menu",    "Dock",    "Clip",    "Workspace", "Font",
+    "Color",  "Size",   "Title",   "Border",  "Shadow",  "Mouse",   "Key",       "Sound",
+    "Path",   "Cache",  "Auto",    "Raise",   "Delay",   "Speed",   "Style",     "Theme",
+    "Bar",    "Frame",  "Double",  "Click",   "Action",  "Default", "Position",  "Placement",
+    "Grid",   "Snap",   "Timer",   "Level",   "Opacity", "Margin",  "Padding",   "Scroll",
+    "Edge",   "Resist", "Attract", "Balloon", "Hide",    "Show",    "Open",      "Close"};
+const char* const kShortValues[] = {"YES",      "NO",     "Yes",    "No",     "0",      "1",
+                                    "2",        "10",     "64",     "128",    "none",   "auto",
+                                    "left",     "right",  "center", "top",    "bottom", "solid",
+                                    "gradient", "manual", "smart",  "random", "0.5"};
+const char* const kPhrases[] = {"Open the file in a new window",
+                                "Show the clock in the dock",
+                                "Raise windows when they get the focus",
+                                "Keep the menu on top of other windows",
+                                "Place new windows under the mouse pointer",
+                                "Save the session when leaving",
+                                "Ask before closing a window with changes",
+                                "Use the theme of the workspace"};
 const char* const kFolders[] = {"/usr/share/desk", "~/Library/Images", "/usr/local/share/pixmaps",
-                                "~/Desk/Defaults", "/opt/tools/bin", "/etc/desk/themes"};
-const char* const kFiles[] = {"background.png", "clock.xpm", "menu", "default.theme",
-                              "cursor.tiff", "sound.wav", "README", "style"};
+                                "~/Desk/Defaults", "/opt/tools/bin",   "/etc/desk/themes"};
+const char* const kFiles[] = {"background.png", "clock.xpm", "menu",   "default.theme",
+                              "cursor.tiff",    "sound.wav", "README", "style"};
 const char* const kModifiers[] = {"Control", "Alt", "Shift", "Mod4", "Control+Alt"};
 
 std::string key_name(Rng& r) {
@@ -80,14 +84,18 @@ std::string key_name(Rng& r) {
 
 std::string medium_string(Rng& r) {
     switch (r.below(5)) {
-        case 0: return r.pick(kPhrases);
-        case 1: return std::string(r.pick(kFolders)) + "/" + r.pick(kFiles);
+        case 0:
+            return r.pick(kPhrases);
+        case 1:
+            return std::string(r.pick(kFolders)) + "/" + r.pick(kFiles);
         case 2: {
             char buf[16];
-            std::snprintf(buf, sizeof buf, "#%06llx", static_cast<unsigned long long>(r.below(1 << 24)));
+            std::snprintf(buf, sizeof buf, "#%06llx",
+                          static_cast<unsigned long long>(r.below(1 << 24)));
             return buf;
         }
-        case 3: return std::string(r.pick(kModifiers)) + "+" + static_cast<char>('a' + r.below(26));
+        case 3:
+            return std::string(r.pick(kModifiers)) + "+" + static_cast<char>('a' + r.below(26));
         default: {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%s %zu x %zu", r.pick(kWords), 100 + r.below(1900),
@@ -107,7 +115,8 @@ plist::Value settings_value(Rng& r, int depth) {
         std::vector<plist::Value> items;
         std::size_t n = 1 + r.below(6);
         for (std::size_t i = 0; i < n; ++i) {
-            items.push_back(plist::Value::string(r.chance(50) ? r.pick(kShortValues) : medium_string(r)));
+            items.push_back(
+                plist::Value::string(r.chance(50) ? r.pick(kShortValues) : medium_string(r)));
         }
         return plist::Value::array(std::move(items));
     }
@@ -215,6 +224,22 @@ Figures measure_ours(const std::string& text, int rounds, int reps) {
     return f;
 }
 
+Figures parse_figures(const std::string& out) {
+    Figures f;
+    std::istringstream in(out);
+    std::string word;
+    while (in >> word) {
+        if (word == "parse") in >> f.parse_mbs;
+        if (word == "write") in >> f.write_mbs;
+    }
+    return f;
+}
+
+void keep_best(Figures& best, const Figures& f) {
+    best.parse_mbs = std::max(best.parse_mbs, f.parse_mbs);
+    best.write_mbs = std::max(best.write_mbs, f.write_mbs);
+}
+
 bool measure_python(const std::string& python, const std::string& script, const std::string& path,
                     int rounds, int reps, Figures& f) {
     std::string cmd = python + " " + script + " " + path + " " + std::to_string(rounds) + " " +
@@ -224,12 +249,7 @@ bool measure_python(const std::string& python, const std::string& script, const 
     char line[256];
     std::string out;
     while (std::fgets(line, sizeof line, pipe.get())) out += line;
-    std::istringstream in(out);
-    std::string word;
-    while (in >> word) {
-        if (word == "parse") in >> f.parse_mbs;
-        if (word == "write") in >> f.write_mbs;
-    }
+    f = parse_figures(out);
     return f.parse_mbs > 0 && f.write_mbs > 0;
 }
 
@@ -245,26 +265,39 @@ void report(const char* name, std::size_t size, const Figures& ours, const Figur
 
 }  // namespace
 
-// Tree memory in a fresh process (`proplist_bench --memory FILE COPIES`),
-// so that no earlier tree has left blocks in the pool.
-double memory_in_fresh_process(const std::string& file, int copies) {
+std::string read_whole(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Output of this program run again with `args`: each measurement runs in a
+// fresh process, as each Python one does, so that no earlier tree has left
+// blocks in the pool (the memory figure would shrink, and a small file's
+// reads would draw on the scattered blocks of a large one).
+std::string run_self(const std::string& args) {
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return -1;
+    if (n <= 0) return {};
     self[n] = '\0';
-    std::string cmd = std::string(self) + " --memory " + file + " " + std::to_string(copies);
+    std::string cmd = std::string(self) + " " + args;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    double ratio = 0;
-    if (!pipe || std::fscanf(pipe.get(), "%lf", &ratio) != 1) return -1;
-    return ratio;
+    if (!pipe) return {};
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, pipe.get())) out += buf;
+    return out;
 }
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--memory") {
-        std::ifstream in(argv[2], std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::printf("%f\n", tree_memory_ratio(text.str(), std::atoi(argv[3])));
+        std::printf("%f\n", tree_memory_ratio(read_whole(argv[2]), std::atoi(argv[3])));
+        return 0;
+    }
+    if (argc == 5 && std::string(argv[1]) == "--speed") {
+        Figures f = measure_ours(read_whole(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+        std::printf("parse %f\nwrite %f\n", f.parse_mbs, f.write_mbs);
         return 0;
     }
     std::string python = "/usr/bin/python3";
@@ -272,11 +305,15 @@ int main(int argc, char** argv) {
     std::string keep;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string opt = argv[i];
-        if (opt == "--python") python = argv[i + 1];
-        else if (opt == "--script") script = argv[i + 1];
-        else if (opt == "--keep") keep = argv[i + 1];
+        if (opt == "--python")
+            python = argv[i + 1];
+        else if (opt == "--script")
+            script = argv[i + 1];
+        else if (opt == "--keep")
+            keep = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: %s [--python PATH] [--script PATH] [--keep DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--python PATH] [--script PATH] [--keep DIR]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -298,13 +335,22 @@ int main(int argc, char** argv) {
     std::ofstream(big_path, std::ios::binary) << big;
     std::ofstream(small_path, std::ios::binary) << small;
 
-    double big_memory = memory_in_fresh_process(big_path, 1);
-    double small_memory = memory_in_fresh_process(small_path, 200);
-    Figures ours_big = measure_ours(big, 5, 1);
-    Figures ours_small = measure_ours(small, 5, 2000);
-    Figures py_big, py_small;
-    bool ok = measure_python(python, script, big_path, 3, 1, py_big) &&
-              measure_python(python, script, small_path, 3, 200, py_small);
+    double big_memory = std::atof(run_self("--memory " + big_path + " 1").c_str());
+    double small_memory = std::atof(run_self("--memory " + small_path + " 200").c_str());
+    // The two sides take turns, three times each, and each keeps its best
+    // figures: on a shared machine the load changes from second to second,
+    // and a side measured only once could be caught at a busy moment.
+    Figures ours_big, ours_small, py_big, py_small;
+    bool ok = true;
+    for (int turn = 0; turn < 3 && ok; ++turn) {
+        keep_best(ours_big, parse_figures(run_self("--speed " + big_path + " 5 1")));
+        keep_best(ours_small, parse_figures(run_self("--speed " + small_path + " 10 500")));
+        Figures big_turn, small_turn;
+        ok = measure_python(python, script, big_path, 5, 1, big_turn) &&
+             measure_python(python, script, small_path, 10, 100, small_turn);
+        keep_best(py_big, big_turn);
+        keep_best(py_small, small_turn);
+    }
     if (keep.empty()) {
         unlink(big_path.c_str());
         unlink(small_path.c_str());

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,8 +20,6 @@
 #include "plist.h"
 
 namespace plist {
-
-Parsed read_bytes(std::string_view text, bool from_file);  // reader.cpp
 
 namespace {
 
@@ -114,6 +113,8 @@ int create_temp(const std::string& target, std::string& temp, int& err) {
     std::string dir = folder_of(target);
     std::size_t slash = target.rfind('/');
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Keep the temporary name within the usual 255-byte limit of a name.
+    if (base.size() > 200) base.resize(200);
     std::random_device rd;
     std::mt19937_64 gen((std::uint64_t{rd()} << 32) ^ rd() ^ static_cast<std::uint64_t>(getpid()));
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -139,8 +140,10 @@ int create_temp(const std::string& target, std::string& temp, int& err) {
 std::string expand_tilde(std::string_view path) {
     if (path.empty() || path[0] != '~') return std::string(path);
     std::size_t slash = path.find('/');
-    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash);
-    std::string_view name = path.substr(1, (slash == std::string_view::npos ? path.size() : slash) - 1);
+    std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(slash);
+    std::string_view name =
+        path.substr(1, (slash == std::string_view::npos ? path.size() : slash) - 1);
     std::string home;
     if (name.empty()) {
         const char* env = std::getenv("HOME");
@@ -152,8 +155,9 @@ std::string expand_tilde(std::string_view path) {
     return home + std::string(rest);
 }
 
-Parsed read_file(const std::string& given) {
-    std::string path = expand_tilde(given);
+namespace {
+
+Parsed read_whole_file(const std::string& path) {
     Parsed out;
     out.error.path = path;
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -175,7 +179,7 @@ Parsed read_file(const std::string& given) {
     std::string text;
     std::size_t len = 0;
     text.resize(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1
-                                                       : 65536);
+                                                      : 65536);
     for (;;) {
         if (len == text.size()) text.resize(text.size() * 2);
         ssize_t n = ::read(fd.get(), &text[len], text.size() - len);
@@ -196,6 +200,19 @@ Parsed read_file(const std::string& given) {
     }
     parsed.value.set_filename(path);
     return parsed;
+}
+
+}  // namespace
+
+Parsed read_file(const std::string& given) {
+    try {
+        return read_whole_file(expand_tilde(given));
+    } catch (const std::bad_alloc&) {
+        Parsed out;
+        out.error.path = expand_tilde(given);
+        out.error.what = "out of memory";
+        return out;
+    }
 }
 
 bool save_to(const Value& value, const std::string& path, std::string& why) {
@@ -221,7 +238,13 @@ bool save_to(const Value& value, const std::string& path, std::string& why) {
         return false;
     }
 
-    std::string text = file_text(value);
+    std::string text;
+    try {
+        text = file_text(value);
+    } catch (const std::bad_alloc&) {
+        why = path + ": out of memory";
+        return false;
+    }
     std::string temp;
     int raw = create_temp(target, temp, err);
     if (raw < 0) return failed(err);

@@ -24,8 +24,8 @@ inline constexpr std::uint32_t kKindMask = 0x3;
 inline constexpr std::uint32_t kNamed = 0x4;    // has an entry in the file-name table
 inline constexpr std::uint32_t kBig = 0x8;      // text length kept in a 64-bit word
 inline constexpr std::uint32_t kOnHeap = 0x10;  // container items moved to a separate block
-inline constexpr unsigned kLenShift = 8;  // top 24 bits: a short text's length, or the
-                                          // number of inline slots of a container
+inline constexpr unsigned kLenShift = 8;        // top 24 bits: a short text's length, or the
+                                                // number of inline slots of a container
 inline constexpr std::size_t kMaxShortLen = (std::size_t{1} << 24) - 1;
 
 struct Node {
@@ -88,9 +88,7 @@ struct DictNode : Node {
         auto* inl = reinterpret_cast<DictEntry*>(this + 1);
         return (meta & kOnHeap) ? *reinterpret_cast<DictEntry**>(inl) : inl;
     }
-    const DictEntry* entries() const noexcept {
-        return const_cast<DictNode*>(this)->entries();
-    }
+    const DictEntry* entries() const noexcept { return const_cast<DictNode*>(this)->entries(); }
 };
 
 inline constexpr std::uint32_t kSmallDict = 8;
@@ -127,6 +125,10 @@ std::ptrdiff_t dict_find(const DictNode* d, std::string_view key, Compare cmp);
 inline std::string_view text_of(const Node* n) noexcept {
     return static_cast<const TextNode*>(n)->view();
 }
+
+// The reader behind read_text and read_file (reader.cpp); `from_file`
+// chooses the wording of the empty-input error.
+Parsed read_bytes(std::string_view text, bool from_file);
 
 struct Access {
     static Node* node(const Value& v) noexcept { return v.node_; }

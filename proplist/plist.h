@@ -18,6 +18,8 @@
 //    or `Compare::ignore_case` (ASCII letters only). Under `ignore_case` a
 //    lookup finds the first entry, in stored order, whose key matches.
 //  - Lookups never insert; const member functions never change a value.
+//  - Reference counts are not atomic: a tree, and every handle into it, is
+//    used by one thread at a time. Separate trees may live on separate threads.
 //  - Reading never aborts; errors come back as an `Error` whose `message()` is
 //    one line "PATH:LINE:COLUMN: what" (or "LINE:COLUMN: what" for text, or
 //    "PATH: reason" when the file cannot be opened). Nothing is printed.

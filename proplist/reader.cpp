@@ -147,7 +147,9 @@ std::string shown(const char* p, const char* end) {
 class Reader {
 public:
     Reader(const char* begin, const char* end, bool from_file)
-        : begin_(begin), p_(begin), end_(end), from_file_(from_file) {}
+        : begin_(begin), p_(begin), end_(end), from_file_(from_file) {
+        stack_.reserve(256);
+    }
 
     ~Reader() {
         for (Node* n : stack_) release(n);
@@ -311,13 +313,27 @@ private:
         if (p_ == end_) return fail(open, "unterminated string");
         unsigned char c = static_cast<unsigned char>(*p_++);
         switch (c) {
-            case 'a': scratch_ += '\a'; return true;
-            case 'b': scratch_ += '\b'; return true;
-            case 'f': scratch_ += '\f'; return true;
-            case 'n': scratch_ += '\n'; return true;
-            case 'r': scratch_ += '\r'; return true;
-            case 't': scratch_ += '\t'; return true;
-            case 'v': scratch_ += '\v'; return true;
+            case 'a':
+                scratch_ += '\a';
+                return true;
+            case 'b':
+                scratch_ += '\b';
+                return true;
+            case 'f':
+                scratch_ += '\f';
+                return true;
+            case 'n':
+                scratch_ += '\n';
+                return true;
+            case 'r':
+                scratch_ += '\r';
+                return true;
+            case 't':
+                scratch_ += '\t';
+                return true;
+            case 'v':
+                scratch_ += '\v';
+                return true;
             case 'U': {
                 std::uint32_t cp = 0;
                 if (!hex4(cp)) {
@@ -523,7 +539,6 @@ private:
 
 }  // namespace
 
-// Shared by read_text and read_file.
 Parsed read_bytes(std::string_view text, bool from_file) {
     const char* begin = text.data();
     const char* end = begin + text.size();

@@ -168,6 +168,30 @@ std::uint32_t clamp_inline(std::size_t capacity) {
 
 }  // namespace
 
+// Copies n bytes; the short texts that make up most of a tree go without a
+// library call, as two fixed-size moves that may overlap.
+inline void copy_short(char* out, const char* in, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, in, 8);
+        std::memcpy(&b, in + n - 8, 8);
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t a, b;
+        std::memcpy(&a, in, 4);
+        std::memcpy(&b, in + n - 4, 4);
+        std::memcpy(out, &a, 4);
+        std::memcpy(out + n - 4, &b, 4);
+    } else if (n > 0 && n < 4) {
+        out[0] = in[0];
+        out[n / 2] = in[n / 2];
+        out[n - 1] = in[n - 1];
+    } else if (n > 16) {
+        std::memcpy(out, in, n);
+    }
+}
+
 TextNode* make_text(Kind kind, std::string_view bytes) {
     std::size_t n = bytes.size();
     bool big = n > kMaxShortLen;
@@ -183,7 +207,7 @@ TextNode* make_text(Kind kind, std::string_view bytes) {
         t->meta |= static_cast<std::uint32_t>(n) << kLenShift;
     }
     char* out = reinterpret_cast<char*>(t) + header;
-    if (n) std::memcpy(out, bytes.data(), n);
+    copy_short(out, bytes.data(), n);
     out[n] = '\0';
     return t;
 }
@@ -228,11 +252,12 @@ DictNode* make_dict(std::size_t capacity) {
 }
 
 // ---------------------------------------------------------------------------
-// Destruction: depth first, in the order the reader allocated (children,
-// then their container), so that the pool's free lists hand the blocks of a
-// freed tree back to the next read in a steady address order. Below
-// kDeepest levels the walk recurses; deeper containers wait on a list, so no
-// depth of tree overflows the stack.
+// Destruction: depth first, children from the last to the first, so that
+// blocks reach the pool's free lists in about the reverse of the reader's
+// allocation order and the next read, popping them, walks memory upwards as
+// it did when the blocks were fresh. Below kDeepest levels the walk
+// recurses; deeper containers wait on a list, so no depth of tree overflows
+// the stack.
 
 namespace {
 
@@ -267,7 +292,7 @@ void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept {
         case Kind::array: {
             auto* a = static_cast<ArrayNode*>(n);
             Node** items = a->items();
-            for (std::uint32_t i = 0; i < a->size; ++i) drop(items[a->start + i], depth, deferred);
+            for (std::uint32_t i = a->size; i-- > 0;) drop(items[a->start + i], depth, deferred);
             if (a->meta & kOnHeap) std::free(items);
             pool_free(a, array_block_size(inline_slots(a)));
             break;
@@ -275,10 +300,10 @@ void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept {
         case Kind::dictionary: {
             auto* d = static_cast<DictNode*>(n);
             DictEntry* e = d->entries();
-            for (std::uint32_t i = 0; i < d->used; ++i) {
+            for (std::uint32_t i = d->used; i-- > 0;) {
                 if (!e[i].key) continue;
-                drop(e[i].key, depth, deferred);
                 drop(e[i].value, depth, deferred);
+                drop(e[i].key, depth, deferred);
             }
             if (d->meta & kOnHeap) std::free(e);
             std::free(d->index);
@@ -555,7 +580,8 @@ void dict_fill(DictNode* d, Node* const* pairs, std::size_t n) {
         std::size_t at = hash & mask;
         bool repeated = false;
         for (; s[at]; at = (at + 1) & mask) {
-            if (slot_hash(s[at]) == hash && key_matches(e[slot_pos(s[at])].key, k, Compare::exact)) {
+            if (slot_hash(s[at]) == hash &&
+                key_matches(e[slot_pos(s[at])].key, k, Compare::exact)) {
                 repeated = true;
                 break;
             }

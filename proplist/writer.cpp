@@ -195,11 +195,21 @@ private:
             unsigned char c = p[i++];
             *out++ = '\\';
             switch (c) {
-                case '"': *out++ = '"'; break;
-                case '\\': *out++ = '\\'; break;
-                case '\n': *out++ = 'n'; break;
-                case '\t': *out++ = 't'; break;
-                case '\r': *out++ = 'r'; break;
+                case '"':
+                    *out++ = '"';
+                    break;
+                case '\\':
+                    *out++ = '\\';
+                    break;
+                case '\n':
+                    *out++ = 'n';
+                    break;
+                case '\t':
+                    *out++ = 't';
+                    break;
+                case '\r':
+                    *out++ = 'r';
+                    break;
                 default:
                     *out++ = static_cast<char>('0' + (c >> 6));
                     *out++ = static_cast<char>('0' + ((c >> 3) & 7));

@@ -3,6 +3,7 @@
 // stays a link. Failures that need another user or a full disk run in a
 // child process, so the test process keeps its identity and mounts.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
@@ -11,8 +12,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
@@ -270,8 +269,10 @@ TEST_F(FileTest, FullDiskLeavesTarget) {
     std::string result = in_child(
         [&] {
             if (unshare(CLONE_NEWNS) != 0) return std::string("skip");
-            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return std::string("skip");
-            if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) return std::string("skip");
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return std::string("skip");
+            if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+                return std::string("skip");
             spill(file, "{old = value;}\n");
             // Fill what is left.
             int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);

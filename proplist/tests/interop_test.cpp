@@ -80,8 +80,11 @@ TEST_F(InteropTest, ModuleReadsOurFiles) {
         {"UTF-8", M({{"caf\xc3\xa9", S("\xe2\x82\xac \xf0\x9f\x98\x80 \xe6\x97\xa5")}})},
         {"empty string and data", M({{"s", S("")}, {"d", B("")}})},
         {"data", A({B(std::string("\x00\x01\xfe\xff\x0f\xbd\x77\x77\x1c", 9)), B("\x01")})},
-        {"keys needing quotes", M({{"", S("1")}, {"a b", S("2")}, {"x=y;z", S("3")},
-                                   {"//c", S("4")}, {"Control+q", S("5")}})},
+        {"keys needing quotes", M({{"", S("1")},
+                                   {"a b", S("2")},
+                                   {"x=y;z", S("3")},
+                                   {"//c", S("4")},
+                                   {"Control+q", S("5")}})},
         {"nesting", A({A({A({M({{"a", A({B("\x01"), M({{"b", S("c")}})})}})})}), M(), S("")})},
         {"top-level string", S("just one string")},
     };

@@ -164,7 +164,8 @@ TEST(WriterTest, FileForm) {
          "    );\n"
          "}\n"},
         {"array of arrays at the top", A({A({S("x")}), M()}), "(\n    (x),\n    {}\n)\n"},
-        {"empty containers inside", M({{"a", M()}, {"b", A()}}), "{\n    a = {};\n    b = ();\n}\n"},
+        {"empty containers inside", M({{"a", M()}, {"b", A()}}),
+         "{\n    a = {};\n    b = ();\n}\n"},
     };
     for (const FileFormCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,9 +187,15 @@ TEST_F(RoundTripTest, WrittenValuesReadBack) {
         {"every byte in data", B(every_byte)},
         {"UTF-8", S("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80 \xe6\x97\xa5\xe6\x9c\xac")},
         {"empty string and data", A({S(""), B("")})},
-        {"keys that need quotes",
-         M({{"", S("empty")}, {"a b", S("1")}, {"x=y", S("2")}, {"x;y", S("3")}, {"//c", S("4")},
-            {"/*c*/", S("5")}, {"+", S("6")}, {"\xc3\xa9", S("7")}, {"(", S("8")}})},
+        {"keys that need quotes", M({{"", S("empty")},
+                                     {"a b", S("1")},
+                                     {"x=y", S("2")},
+                                     {"x;y", S("3")},
+                                     {"//c", S("4")},
+                                     {"/*c*/", S("5")},
+                                     {"+", S("6")},
+                                     {"\xc3\xa9", S("7")},
+                                     {"(", S("8")}})},
         {"nesting", M({{"a", A({M({{"b", A({A({S("c")}), B("\x01")})}}), M()})}})},
         {"deep", nested_value(512)},
     };
@@ -220,7 +227,9 @@ TEST(ReaderErrorTest, TextErrors) {
         {"<0f", "1:1: unterminated data"},
         {"a b", "1:3: expected end of input after the value, saw 'b'"},
         {"{a = b;} }", "1:10: expected end of input after the value, saw '}'"},
-        {"\xef\xbb\xbf" "a b", "1:3: expected end of input after the value, saw 'b'"},
+        {"\xef\xbb\xbf"
+         "a b",
+         "1:3: expected end of input after the value, saw 'b'"},
         {"", "1:1: empty text"},
         {"  // only\n/* comments */\n", "3:1: empty text"},
         {nested(513), "1:513: nesting deeper than 512 levels"},

@@ -26,7 +26,8 @@ inline plist::Value A(std::initializer_list<plist::Value> items = {}) {
     return plist::Value::array(std::vector<plist::Value>(items));
 }
 // A dictionary filled in order with exact inserts.
-inline plist::Value M(std::initializer_list<std::pair<std::string_view, plist::Value>> entries = {}) {
+inline plist::Value M(
+    std::initializer_list<std::pair<std::string_view, plist::Value>> entries = {}) {
     plist::Value d = plist::Value::dictionary();
     for (const auto& [key, value] : entries) d.insert(key, value);
     return d;
@@ -49,7 +50,8 @@ inline void spill(const std::string& path, std::string_view bytes) {
 class FolderTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "proplist-test-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "proplist-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         std::filesystem::create_directory(dir_ + "/home");

@@ -196,7 +196,8 @@ TEST(ValueTest, LargeDictionaryReplacements) {
     plist::Value d = plist::Value::dictionary();
     for (int i = 0; i < n; ++i) d.insert("Key" + std::to_string(i), S("v"));
     for (int round = 0; round < 3; ++round) {
-        for (int i = 0; i < n; i += 2) d.insert("Key" + std::to_string(i), S(std::to_string(round)));
+        for (int i = 0; i < n; i += 2)
+            d.insert("Key" + std::to_string(i), S(std::to_string(round)));
     }
     for (int i = 0; i < n; i += 3) d.remove("kEY" + std::to_string(i), Compare::ignore_case);
     std::vector<plist::Value::Entry> entries = d.entries();
