@@ -282,6 +282,7 @@ slider_setup number_slider_setup(const value_type& type, const plist::Value& val
     s.page_size = single(ss);
     s.digits = number_digits(ss);
     s.scale = scale;
+    s.ranged = range != nullptr;
     return s;
 }
 
@@ -295,9 +296,16 @@ std::optional<double> number_snap(double lower, double upper, double step, doubl
     return std::nullopt;
 }
 
+double number_start(const slider_setup& setup) {
+    auto single = [](double x) { return static_cast<double>(static_cast<float>(x)); };
+    double top = setup.upper;
+    if (setup.ranged)
+        top = std::max(single(setup.upper - setup.page_size), single(setup.lower + setup.step));
+    return std::max(setup.lower, std::min(setup.value, top));
+}
+
 double number_settle(const slider_setup& setup) {
-    double v = std::clamp(setup.value, std::min(setup.lower, setup.upper),
-                          std::max(setup.lower, setup.upper));
+    double v = number_start(setup);
     return number_snap(setup.lower, setup.upper, setup.step, v).value_or(v);
 }
 

@@ -185,6 +185,7 @@ struct slider_setup {
     double page_size = 0;
     int digits = 0;
     double scale = 1;  // stored units per slider unit
+    bool ranged = false;  // the type has a number_range (Min, Max, Step)
 };
 slider_setup number_slider_setup(const value_type& type, const plist::Value& value);
 
@@ -198,8 +199,14 @@ int number_digits(double step);
 // is not finite, gives nullopt: there is no grid to snap to.
 std::optional<double> number_snap(double lower, double upper, double step, double value);
 
-// What an untouched slider settles on with the old toolkit: the value
-// clamped into lower … upper, then snapped.
+// Where an untouched slider starts, before the snap: the value clamped into
+// lower … Max with a range (the old toolkit let it stand one step above Max,
+// a value the type does not accept), into lower … upper without one (256
+// stays 256). A range narrower than one step, as a definition without range
+// keys gives (Min = Max = 1), keeps its one step above lower.
+double number_start(const slider_setup& setup);
+
+// What an untouched slider reads back: `number_start`, snapped to the grid.
 double number_settle(const slider_setup& setup);
 
 // The text that reading a slider back stores: "%g" of scale × slider value.

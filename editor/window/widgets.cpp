@@ -1,14 +1,14 @@
 // GTK 3 widgets of the built-in value types; see widgets.h.
 //
 // The Number slider: the arithmetic lives in the model (number_slider_setup,
-// number_snap, number_text); here it is applied to a GtkAdjustment. A GTK 3
+// number_start, number_snap, number_text); here it is applied to a GtkAdjustment. A GTK 3
 // adjustment clamps its value to upper − page size, where the older toolkit
 // clamped to upper. So the adjustment gets page size 0 (it clamps to upper,
 // and the grid and the snap keep their old bounds), and the range's fill
 // level, restricted and not drawn, keeps the user's reach at the old
 // upper − one step. An untouched slider starts from the stored value clamped
 // into lower … the type's Max (upper when the type has no range) and snapped;
-// see number_start.
+// see model::number_start.
 #include "window/widgets.h"
 
 #include <algorithm>
@@ -132,17 +132,6 @@ plist::Value stringlist_read(const model::value_type& type, GtkWidget* widget) {
 
 // ---- Number: a horizontal slider ----
 
-// Where an untouched slider starts, before the snap: the stored value
-// clamped into lower … Max with a range (the older toolkit let it stand one
-// step above Max), into lower … upper without one (256 stays 256). A range
-// narrower than one step, as a definition without range keys gives
-// (Min = Max = 1), keeps its one step above lower.
-double number_start(const model::value_type& type, const model::slider_setup& s) {
-    double top = s.upper;
-    if (type.range()) top = std::max(single(s.upper - s.page_size), single(s.lower + s.step));
-    return std::max(s.lower, std::min(s.value, top));
-}
-
 GtkWidget* number_make(const model::value_type& type, const plist::Value& value) {
     model::slider_setup s = model::number_slider_setup(type, value);
     GtkAdjustment* adj =
@@ -157,7 +146,7 @@ GtkWidget* number_make(const model::value_type& type, const plist::Value& value)
     gtk_range_set_restrict_to_fill_level(GTK_RANGE(scale), TRUE);
     gtk_range_set_show_fill_level(GTK_RANGE(scale), FALSE);
 
-    gtk_adjustment_set_value(adj, number_start(type, s));
+    gtk_adjustment_set_value(adj, model::number_start(s));
     number_snap_to_step(adj, nullptr);  // set_value is silent when nothing changed
 
     gtk_widget_set_size_request(scale, 150, 30);

@@ -112,13 +112,11 @@ TEST(NumberSlider, AdjustmentAndReadBack) {
         EXPECT_EQ(h, 30);
 
         EXPECT_EQ(read_number(type, slider.widget), c.reads);
-        // The model's arithmetic agrees, except where Max now bounds it.
+        // The model's arithmetic agrees.
         model::slider_setup s = model::number_slider_setup(type, value);
         EXPECT_DOUBLE_EQ(gtk_adjustment_get_lower(adj), s.lower);
         EXPECT_DOUBLE_EQ(gtk_adjustment_get_upper(adj), s.upper);
-        if (std::string(c.value) != "150") {  // the model settles it on 105
-            EXPECT_EQ(model::number_text(type, model::number_settle(s)), c.reads);
-        }
+        EXPECT_EQ(model::number_text(type, model::number_settle(s)), c.reads);
 
         gboolean handled = FALSE;
         g_signal_emit_by_name(slider.widget, "change-value", GTK_SCROLL_JUMP, 1e12, &handled);
