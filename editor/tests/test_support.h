@@ -28,6 +28,9 @@ public:
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path defaults_dir() const { return root_ / "user" / "Defaults"; }
     std::string path_of(const std::string& name) const { return (defaults_dir() / name).string(); }
+    // What GNUSTEP_USER_ROOT and HOME are set to, for a child process.
+    std::string user_root() const { return (root_ / "user").string(); }
+    std::string home() const { return (root_ / "home").string(); }
 
     void write(const std::string& name, const std::string& text) const;
     std::string read(const std::string& name) const;

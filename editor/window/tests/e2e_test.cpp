@@ -42,7 +42,7 @@ std::string slurp(const std::string& path) {
 }
 
 std::vector<std::string> env_for(const domain_folder& folder, const std::string& display) {
-    return {"DISPLAY=" + display, "GNUSTEP_USER_ROOT=" + folder.root(), "HOME=" + folder.root(),
+    return {"DISPLAY=" + display, "GNUSTEP_USER_ROOT=" + folder.user_root(), "HOME=" + folder.home(),
             "NO_AT_BRIDGE=1"};
 }
 
@@ -166,8 +166,8 @@ protected:
         return testx::wait_until([&] { return slurp(out_path()).find(text) != std::string::npos; });
     }
 
-    std::string out_path() const { return folder.root() + "/stdout"; }
-    std::string err_path() const { return folder.root() + "/stderr"; }
+    std::string out_path() const { return (folder.root() / "stdout").string(); }
+    std::string err_path() const { return (folder.root() / "stderr").string(); }
 
     testx::PrivateServer server;
     testx::DisplayPtr dpy;

@@ -92,11 +92,11 @@ const char* const defaults = "{Volume = 5;}\n";
 // for the reader's line about the file `name` of that folder.
 std::string fill(std::string text, const domain_folder& folder) {
     for (std::size_t at; (at = text.find("$D/")) != std::string::npos;)
-        text.replace(at, 3, folder.path(""));
+        text.replace(at, 3, folder.path_of(""));
     for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
         std::size_t end = text.find('@', at + 1);
         std::string name = text.substr(at + 1, end - at - 1);
-        text.replace(at, end - at + 1, plist::read_file(folder.path(name)).error.message());
+        text.replace(at, end - at + 1, plist::read_file(folder.path_of(name)).error.message());
     }
     return text;
 }
@@ -150,7 +150,7 @@ TEST(Startup, FromDefaultsFolder) {
         SCOPED_TRACE(c.name);
         domain_folder folder;
         if (c.defaults_file) folder.write("D", *c.defaults_file);
-        if (c.defaults_is_folder) std::filesystem::create_directory(folder.path("D"));
+        if (c.defaults_is_folder) std::filesystem::create_directory(folder.path_of("D"));
         if (c.meta_file) folder.write("Varnicle-D", *c.meta_file);
         if (c.merge_file) folder.write("merge", *c.merge_file);
         const std::string meta_before = folder.read("Varnicle-D");
@@ -171,7 +171,7 @@ TEST(Startup, FromDefaultsFolder) {
         EXPECT_FALSE(folder.exists("D.bak"));
         if (c.meta_rewritten) {
             EXPECT_NE(folder.read("Varnicle-D"), meta_before);
-            EXPECT_TRUE(plist::read_file(folder.path("Varnicle-D")));
+            EXPECT_TRUE(plist::read_file(folder.path_of("Varnicle-D")));
         } else {
             EXPECT_EQ(folder.read("Varnicle-D"), meta_before);
         }

@@ -330,7 +330,7 @@ TEST_F(ProbeWindow, UnreadableTextureKeepsStoredValue) {
     clear_output();
     click("Save Changes");
     EXPECT_EQ(cap.err.str(), report);
-    plist::Value saved = plist::read_file(folder.path("Probe")).value;
+    plist::Value saved = plist::read_file(folder.path_of("Probe")).value;
     EXPECT_EQ(plist::describe(saved.get("Title")), "(solid, \"#203040\")");
     EXPECT_EQ(plist::describe(saved.get("Clock")), "Yes");
 }
@@ -341,7 +341,7 @@ TEST_F(ProbeWindow, UnreadableTextureKeepsStoredValue) {
 // tries without a copy.
 TEST_F(ProbeWindow, FailedSavesAreReportedInTheWindow) {
     open(false);
-    const std::string path = folder.path("Probe");
+    const std::string path = folder.path_of("Probe");
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);  // neither copied nor replaced
 
@@ -372,7 +372,7 @@ TEST_F(ProbeWindow, SaveMetaWritesTheMetaproperties) {
     EXPECT_EQ(cap.out.str(), "Saving.........done\n");
     EXPECT_EQ(cap.err.str(), "");
     EXPECT_EQ(folder.read("Varnicle-Probe.bak"), probe_meta);
-    EXPECT_TRUE(plist::read_file(folder.path("Varnicle-Probe")));
+    EXPECT_TRUE(plist::read_file(folder.path_of("Varnicle-Probe")));
     EXPECT_EQ(folder.read("Probe"), probe_defaults);
     EXPECT_FALSE(folder.exists("Probe.bak"));
 }
