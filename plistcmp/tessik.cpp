@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -42,6 +43,25 @@ struct Streams {
     }
 };
 
+// The first eight bytes of `text` from `at` on, letters folded to lower case,
+// as a big-endian word padded with zeros: words compare as the folded bytes
+// would.
+std::uint64_t folded_word(std::string_view text, std::size_t at) {
+    std::uint64_t w = 0;
+    if (text.size() >= at + 8) {
+        std::memcpy(&w, text.data() + at, 8);
+    } else if (text.size() > at) {
+        std::memcpy(&w, text.data() + at, text.size() - at);
+    }
+    // Sets bit 5 of every byte that holds 'A' to 'Z'.
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    const std::uint64_t low7 = w & (0x7f * ones);
+    const std::uint64_t from_a = low7 + (0x80 - 'A') * ones;
+    const std::uint64_t past_z = low7 + (0x80 - 'Z' - 1) * ones;
+    const std::uint64_t upper = from_a & ~past_z & ~w & (0x80 * ones);
+    return __builtin_bswap64(w | (upper >> 2));
+}
+
 // A dictionary's keys in case-insensitive ascending order, each with the
 // value that a case-insensitive lookup of it finds: that of the first entry,
 // in stored order, whose key matches.
@@ -52,32 +72,21 @@ public:
         order_.reserve(entries_.size());
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const std::string_view text = entries_[i].key.text();
-            Slot slot{0, 0, folded_.size(), text.size(), i, i};
-            // The order is decided on the texts with their letters folded to
-            // lower case, so the six characters between 'Z' and 'a'
-            // ("[\]^_`") sort before every letter.
-            for (std::size_t k = 0; k < text.size(); ++k) {
-                const char c = text[k];
-                const auto f = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-                folded_.push_back(static_cast<char>(f));
-                if (k < 16) {
-                    std::uint64_t& word = k < 8 ? slot.head : slot.tail;
-                    word |= std::uint64_t{f} << (56 - 8 * (k % 8));
-                }
-            }
-            order_.push_back(slot);
+            const auto at = static_cast<std::uint32_t>(i);
+            const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 17));
+            order_.push_back({folded_word(text, 0), folded_word(text, 8), at, at, length});
         }
         std::sort(order_.begin(), order_.end(), [&](const Slot& a, const Slot& b) {
             const int c = compare(a, *this, b);
             if (c != 0) return c < 0;
             // Equal but for letter case: by their bytes, so that every run
             // gives the same report.
-            return entries_[a.entry].key.text() < entries_[b.entry].key.text();
+            return text(a) < text(b);
         });
         // Keys equal ignoring case now stand together; each of them finds
         // the value of the one that comes first in the file.
         for (std::size_t i = 0, end = 0; i < order_.size(); i = end) {
-            std::size_t first = order_[i].entry;
+            std::uint32_t first = order_[i].entry;
             for (end = i + 1; end < order_.size() && compare(order_[end], *this, order_[i]) == 0;
                  ++end) {
                 first = std::min(first, order_[end].entry);
@@ -104,29 +113,42 @@ public:
 
 private:
     struct Slot {
-        // The first 16 bytes of the folded key, big-endian and padded with
-        // zeros, so that most compares need not reach into `folded_`.
+        // The first 16 bytes of the folded key (`folded_word`), so that most
+        // compares need not reach the key itself.
         std::uint64_t head;
         std::uint64_t tail;
-        std::size_t offset;  // of the folded key in `folded_`
-        std::size_t length;
-        std::size_t entry;  // its entry in stored order
-        std::size_t found;  // the entry that a lookup of it finds
+        std::uint32_t entry;  // its entry in stored order
+        std::uint32_t found;   // the entry that a lookup of it finds
+        std::uint32_t length;  // of the key, or 17 for any longer one
     };
 
-    std::string_view folded(const Slot& s) const {
-        return std::string_view(folded_).substr(s.offset, s.length);
-    }
+    std::string_view text(const Slot& s) const { return entries_[s.entry].key.text(); }
+
     // Negative, zero or positive as the folded key of `a` sorts before, with
-    // or after that of `b` in the table `other`.
+    // or after that of `b` in the table `other`. The order is decided on the
+    // texts with their letters folded to lower case, so the six characters
+    // between 'Z' and 'a' ("[\]^_`") sort before every letter.
     int compare(const Slot& a, const KeyTable& other, const Slot& b) const {
         if (a.head != b.head) return a.head < b.head ? -1 : 1;
         if (a.tail != b.tail) return a.tail < b.tail ? -1 : 1;
-        return folded(a).compare(other.folded(b));
+        // The first 16 folded bytes agree, zero padding included: a key of
+        // at most 16 bytes is then a prefix of the other.
+        if (a.length <= 16 || b.length <= 16) {
+            return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+        }
+        const std::string_view x = text(a);
+        const std::string_view y = other.text(b);
+        std::size_t at = 16;
+        const std::size_t shorter = std::min(x.size(), y.size());
+        for (; at < shorter; at += 8) {
+            const std::uint64_t u = folded_word(x, at);
+            const std::uint64_t v = folded_word(y, at);
+            if (u != v) return u < v ? -1 : 1;
+        }
+        return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
     }
 
     std::vector<Value::Entry> entries_;
-    std::string folded_;
     std::vector<Slot> order_;
 };
 
@@ -199,9 +221,34 @@ int diff_keys(Value& target, const std::optional<KeyTable>& target_keys,
     return count;
 }
 
-void compare_keys(Value& first, Value& second, Streams& io) {
-    const auto first_keys = key_table(first);
-    const auto second_keys = key_table(second);
+// What one run loaded and built. It stays until the process ends (or the
+// next run): releasing two large trees and their key tables node by node
+// costs about as much as reading them, and the system takes the memory back
+// at exit anyway.
+struct Loaded {
+    Value first;
+    Value second;
+    std::optional<KeyTable> first_keys;
+    std::optional<KeyTable> second_keys;
+
+    // Builds both key tables; a table that finds no memory stays none.
+    void make_key_tables() {
+        first_keys = key_table(first);
+        second_keys = key_table(second);
+    }
+};
+
+Loaded& loaded() {
+    static Loaded* kept = new Loaded;  // never destroyed, and reachable to the end
+    return *kept;
+}
+
+void compare_keys(Loaded& run, Streams& io) {
+    run.make_key_tables();
+    Value& first = run.first;
+    Value& second = run.second;
+    const auto& first_keys = run.first_keys;
+    const auto& second_keys = run.second_keys;
     io.out << "Comparing...\n";
     int r = diff_keys(first, first_keys, second_keys, false, io);
     if (r < 0) {
@@ -219,10 +266,10 @@ void compare_keys(Value& first, Value& second, Streams& io) {
 }
 
 // Returns 1 when the merged file could not be saved, else 0.
-int merge_keys(Value& first, Value& second, Streams& io) {
-    const auto first_keys = key_table(first);
-    const auto second_keys = key_table(second);
-    const int r = diff_keys(first, first_keys, second_keys, true, io);
+int merge_keys(Loaded& run, Streams& io) {
+    run.make_key_tables();
+    Value& first = run.first;
+    const int r = diff_keys(first, run.first_keys, run.second_keys, true, io);
     if (r <= 0) return 0;
     io.out << "Saving " << r << " changes in " << first.filename() << "...\n";
     std::string why;
@@ -235,9 +282,12 @@ int merge_keys(Value& first, Value& second, Streams& io) {
     return 0;
 }
 
-void compare_values(Value& first, Value& second, Streams& io) {
-    const auto first_keys = key_table(first);
-    const auto second_keys = key_table(second);
+void compare_values(Loaded& run, Streams& io) {
+    run.make_key_tables();
+    Value& first = run.first;
+    Value& second = run.second;
+    const auto& first_keys = run.first_keys;
+    const auto& second_keys = run.second_keys;
     // A walk that fails has written its line; the mode goes on.
     io.out << "Keys only in in " << first.filename() << ":-\n";
     diff_keys(second, second_keys, first_keys, false, io);
@@ -287,18 +337,20 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
 
     // The second file is loaded even when the first failed, so that both get
     // their messages.
-    Value first = load_dictionary(argv[i], io);
-    Value second = load_dictionary(argv[i + 1], io);
-    if (!first || !second) return 1;
+    Loaded& run = loaded();
+    run = Loaded();
+    run.first = load_dictionary(argv[i], io);
+    run.second = load_dictionary(argv[i + 1], io);
+    if (!run.first || !run.second) return 1;
 
     switch (mode) {
         case Mode::key_compare:
-            compare_keys(first, second, io);
+            compare_keys(run, io);
             return 0;
         case Mode::key_merge:
-            return merge_keys(first, second, io);
+            return merge_keys(run, io);
         case Mode::value_compare:
-            compare_values(first, second, io);
+            compare_values(run, io);
             return 0;
     }
     return 0;
