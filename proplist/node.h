@@ -93,6 +93,11 @@ struct DictNode : Node {
 
 inline constexpr std::uint32_t kSmallDict = 8;
 
+// A block outside the pool, freed with std::free: malloc (calloc when
+// `zeroed`) that throws std::bad_alloc, and for a large block all its pages
+// at once (value.cpp).
+void* big_alloc(std::size_t bytes, bool zeroed);
+
 // Block allocation; `bytes` must be the same at free as at allocation.
 void* node_alloc(std::size_t bytes);
 void node_free(void* p, std::size_t bytes) noexcept;

@@ -4,8 +4,8 @@
 // no line counting. Children of the container being read wait on one shared
 // stack and move into a block of exactly their number once it closes.
 #include <new>
+#include <cstring>
 #include <string>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -144,12 +144,45 @@ std::string shown(const char* p, const char* end) {
     return std::string("byte 0x") + digits[c >> 4] + digits[c & 15];
 }
 
+// The children of the containers being read. It grows through big_alloc,
+// so that the stack of a dictionary of a million entries gets its pages in
+// large pieces rather than one fault at a time.
+class NodeStack {
+public:
+    NodeStack() = default;
+    NodeStack(const NodeStack&) = delete;
+    NodeStack& operator=(const NodeStack&) = delete;
+    ~NodeStack() { std::free(items_); }
+
+    std::size_t size() const { return size_; }
+    Node** data() { return items_; }
+    Node** begin() { return items_; }
+    Node** end() { return items_ + size_; }
+    void push_back(Node* n) {
+        if (size_ == cap_) grow();
+        items_[size_++] = n;
+    }
+    void resize(std::size_t smaller) { size_ = smaller; }
+
+private:
+    [[gnu::noinline]] void grow() {
+        std::size_t cap = cap_ ? cap_ * 2 : 256;
+        auto* grown = static_cast<Node**>(big_alloc(cap * sizeof(Node*), false));
+        if (size_) std::memcpy(grown, items_, size_ * sizeof(Node*));
+        std::free(items_);
+        items_ = grown;
+        cap_ = cap;
+    }
+
+    Node** items_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
+};
+
 class Reader {
 public:
     Reader(const char* begin, const char* end, bool from_file)
-        : begin_(begin), p_(begin), end_(end), from_file_(from_file) {
-        stack_.reserve(256);
-    }
+        : begin_(begin), p_(begin), end_(end), from_file_(from_file) {}
 
     ~Reader() {
         for (Node* n : stack_) release(n);
@@ -533,7 +566,7 @@ private:
     bool failed_ = false;
     const char* error_at_ = nullptr;
     std::string error_what_;
-    std::vector<Node*> stack_;
+    NodeStack stack_;
     std::string scratch_;
 };
 

@@ -2,6 +2,9 @@
 // dictionaries with their hash index, the `Value` handle, equality, deep copy
 // and the file-name side table. Start at `dict_insert` for the dictionary
 // rules (replace and move to the end, first match under ignore_case).
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -23,24 +26,48 @@
 namespace plist {
 
 // ---------------------------------------------------------------------------
+// Large blocks. A large tree's blocks (a file's text, the pool's later
+// chunks, the entries and index of a big dictionary) would otherwise take a
+// page fault on every 4 KiB page as they fill, and in a short run such as the
+// comparer's the faults cost about a third of the time. A block from 256 KiB
+// up therefore asks the kernel for all its pages in one call (a hint: where
+// the kernel lacks it, pages come on first touch as before).
+
+void* big_alloc(std::size_t bytes, bool zeroed) {
+    void* p = zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+    if (!p) throw std::bad_alloc();
+#ifdef MADV_POPULATE_WRITE
+    constexpr std::uintptr_t kPage = 4096;
+    if (bytes >= 256 * 1024) {
+        auto begin = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+        auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
+        if (end > begin) {
+            (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+        }
+    }
+#endif
+    return p;
+}
+
+// ---------------------------------------------------------------------------
 // Block pool. Blocks up to kMaxPooled bytes come from per-thread free lists
-// of 8-byte size classes, carved from 64 KiB chunks: malloc's own header and
+// of 8-byte size classes, carved from chunks: malloc's own header and
 // rounding would otherwise double the size of a tree of short strings.
+// Chunks grow with the pool (an eighth of what it holds, from 64 KiB to
+// 16 MiB), so a large tree takes few of them and at most an eighth of the
+// pool stands unused.
 // Chunks are never handed back; freed blocks are reused by later values.
 // Under AddressSanitizer every block is a malloc of its own, so the sanitizer
 // sees each one.
 
 namespace {
 
-void* checked_malloc(std::size_t bytes) {
-    void* p = std::malloc(bytes ? bytes : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
+void* checked_malloc(std::size_t bytes) { return big_alloc(bytes, false); }
 
 #ifndef PLIST_PLAIN_MALLOC
 constexpr std::size_t kMaxPooled = 256;
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kFirstChunk = 64 * 1024;
+constexpr std::size_t kLastChunk = 16 * 1024 * 1024;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -50,6 +77,7 @@ struct Pool {
     FreeBlock* free_lists[kMaxPooled / 8 + 1];
     char* cursor;
     char* end;
+    std::size_t held;  // bytes of all chunks so far
 };
 
 thread_local Pool pool;  // zero-initialised, no constructor: cheap to reach
@@ -65,8 +93,12 @@ namespace {
 [[gnu::noinline]] void* bump_slow(std::size_t size) {
     Pool& p = pool;
     // The tail of the old chunk (under kMaxPooled bytes) is left unused.
-    p.cursor = static_cast<char*>(checked_malloc(kChunk));
-    p.end = p.cursor + kChunk;
+    std::size_t chunk = p.held / 8;
+    if (chunk < kFirstChunk) chunk = kFirstChunk;
+    if (chunk > kLastChunk) chunk = kLastChunk;
+    p.cursor = static_cast<char*>(checked_malloc(chunk));
+    p.end = p.cursor + chunk;
+    p.held += chunk;
     void* r = p.cursor;
     p.cursor += size;
     return r;
@@ -79,7 +111,7 @@ inline void* pool_alloc(std::size_t bytes) {
 #ifdef PLIST_PLAIN_MALLOC
     return checked_malloc(bytes);
 #else
-    if (bytes > kMaxPooled) return checked_malloc(bytes);
+    if (bytes > kMaxPooled) return big_alloc(bytes, false);
     std::size_t cls = (bytes + 7) >> 3;
     Pool& p = pool;
     if (FreeBlock* b = p.free_lists[cls]) {
@@ -156,6 +188,15 @@ std::size_t array_block_size(std::uint32_t slots) {
 
 std::size_t dict_block_size(std::uint32_t slots) {
     return sizeof(DictNode) + std::size_t{slots} * sizeof(DictEntry);
+}
+
+// Index slots: high 32 bits the folded hash, low 32 bits position + 1.
+using Slot = std::uint64_t;
+
+void free_index(DictNode* d) noexcept {
+    std::free(d->index);
+    d->index = nullptr;
+    d->index_bits = 0;
 }
 
 // Containers keep their item counts in 32 bits.
@@ -306,7 +347,7 @@ void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept {
                 drop(e[i].key, depth, deferred);
             }
             if (d->meta & kOnHeap) std::free(e);
-            std::free(d->index);
+            free_index(d);
             pool_free(d, dict_block_size(inline_slots(d)));
             break;
         }
@@ -414,8 +455,6 @@ inline bool key_matches(const Node* key, std::string_view want, Compare cmp) {
     return equal_ignore_case(have, want);
 }
 
-// Index slots: high 32 bits the folded hash, low 32 bits position + 1.
-using Slot = std::uint64_t;
 inline Slot make_slot(std::uint32_t hash, std::uint32_t pos) {
     return (Slot{hash} << 32) | (Slot{pos} + 1);
 }
@@ -436,13 +475,8 @@ void index_put(DictNode* d, std::uint32_t hash, std::uint32_t pos) {
 void index_rebuild(DictNode* d, std::size_t room) {
     std::uint32_t bits = 4;
     while ((std::size_t{1} << bits) * 3 / 4 < room) ++bits;
-    std::free(d->index);
-    std::size_t size = std::size_t{1} << bits;
-    d->index = static_cast<std::uint32_t*>(std::calloc(size, sizeof(Slot)));
-    if (!d->index) {
-        d->index_bits = 0;
-        throw std::bad_alloc();
-    }
+    free_index(d);
+    d->index = static_cast<std::uint32_t*>(big_alloc((std::size_t{1} << bits) * sizeof(Slot), true));
     d->index_bits = bits;
     const DictEntry* e = d->entries();
     for (std::uint32_t i = 0; i < d->used; ++i) {
