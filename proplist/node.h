@@ -12,10 +12,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "plist.h"
+
+// Under AddressSanitizer every block is a malloc of its own, so that the
+// sanitizer sees each one.
+#if defined(__SANITIZE_ADDRESS__)
+#define PLIST_PLAIN_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLIST_PLAIN_MALLOC 1
+#endif
+#endif
 
 namespace plist {
 
@@ -91,12 +102,68 @@ struct DictNode : Node {
     const DictEntry* entries() const noexcept { return const_cast<DictNode*>(this)->entries(); }
 };
 
-inline constexpr std::uint32_t kSmallDict = 8;
+inline constexpr std::uint32_t kSmallDict = 16;
 
 // A block outside the pool, freed with std::free: malloc (calloc when
 // `zeroed`) that throws std::bad_alloc, and for a large block all its pages
 // at once (value.cpp).
 void* big_alloc(std::size_t bytes, bool zeroed);
+
+// The block pool (value.cpp): blocks up to kMaxPooled bytes come from
+// per-thread free lists of 8-byte size classes, carved from larger chunks.
+// The common paths are inline here so that the reader, which makes most
+// blocks, allocates without a call; it takes `thread_pool()` once per read.
+inline constexpr std::size_t kMaxPooled = 256;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct Pool {
+    FreeBlock* free_lists[kMaxPooled / 8 + 1];
+    char* cursor;
+    char* end;
+    std::size_t held;  // bytes of all chunks so far
+};
+
+Pool& thread_pool() noexcept;
+// Starts a new chunk and hands out `size` bytes of it.
+void* pool_refill(Pool& p, std::size_t size);
+
+inline void* pool_alloc(Pool& p, std::size_t bytes) {
+#ifdef PLIST_PLAIN_MALLOC
+    return pool_refill(p, bytes);
+#else
+    if (bytes > kMaxPooled) return big_alloc(bytes, false);
+    std::size_t cls = (bytes + 7) >> 3;
+    if (FreeBlock* b = p.free_lists[cls]) {
+        p.free_lists[cls] = b->next;
+        return b;
+    }
+    std::size_t size = cls << 3;
+    if (static_cast<std::size_t>(p.end - p.cursor) < size) return pool_refill(p, size);
+    void* r = p.cursor;
+    p.cursor += size;
+    return r;
+#endif
+}
+
+inline void pool_free(Pool& p, void* block, std::size_t bytes) noexcept {
+#ifdef PLIST_PLAIN_MALLOC
+    (void)p;
+    (void)bytes;
+    std::free(block);
+#else
+    if (bytes > kMaxPooled) {
+        std::free(block);
+        return;
+    }
+    std::size_t cls = (bytes + 7) >> 3;
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = p.free_lists[cls];
+    p.free_lists[cls] = b;
+#endif
+}
 
 // Block allocation; `bytes` must be the same at free as at allocation.
 void* node_alloc(std::size_t bytes);
@@ -110,7 +177,50 @@ inline void release(Node* n) noexcept {
     if (n && --n->refs == 0) destroy(n);
 }
 
+// Copies n bytes; the short texts that make up most of a tree go without a
+// library call, as two fixed-size moves that may overlap.
+inline void copy_short(char* out, const char* in, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, in, 8);
+        std::memcpy(&b, in + n - 8, 8);
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t a, b;
+        std::memcpy(&a, in, 4);
+        std::memcpy(&b, in + n - 4, 4);
+        std::memcpy(out, &a, 4);
+        std::memcpy(out + n - 4, &b, 4);
+    } else if (n > 0 && n < 4) {
+        out[0] = in[0];
+        out[n / 2] = in[n / 2];
+        out[n - 1] = in[n - 1];
+    } else if (n > 16) {
+        std::memcpy(out, in, n);
+    }
+}
+
 // Constructors of fresh nodes with one reference.
+inline TextNode* make_text(Pool& pool, Kind kind, std::string_view bytes) {
+    std::size_t n = bytes.size();
+    bool big = n > kMaxShortLen;
+    std::size_t header = big ? 16 : 8;
+    auto* t = static_cast<TextNode*>(pool_alloc(pool, header + n + 1));
+    t->refs = 1;
+    t->meta = static_cast<std::uint32_t>(kind);
+    if (big) {
+        t->meta |= kBig;
+        std::uint64_t n64 = n;
+        std::memcpy(reinterpret_cast<char*>(t) + 8, &n64, 8);
+    } else {
+        t->meta |= static_cast<std::uint32_t>(n) << kLenShift;
+    }
+    char* out = reinterpret_cast<char*>(t) + header;
+    copy_short(out, bytes.data(), n);
+    out[n] = '\0';
+    return t;
+}
 TextNode* make_text(Kind kind, std::string_view bytes);
 ArrayNode* make_array(std::size_t capacity);
 DictNode* make_dict(std::size_t capacity);

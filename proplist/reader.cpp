@@ -303,7 +303,7 @@ private:
         const char* e = end_;
         p = scan_unquoted(p, e);
         p_ = p;
-        return make_text(Kind::string, {start, static_cast<std::size_t>(p - start)});
+        return make_text(pool_, Kind::string, {start, static_cast<std::size_t>(p - start)});
     }
 
     Node* quoted() {
@@ -320,7 +320,7 @@ private:
         if (*p_ == '"') {
             std::string_view text(start, static_cast<std::size_t>(p_ - start));
             ++p_;
-            return make_text(Kind::string, text);
+            return make_text(pool_, Kind::string, text);
         }
         scratch_.assign(start, p_);
         while (p_ < end_ && *p_ != '"') {
@@ -337,7 +337,7 @@ private:
             return nullptr;
         }
         ++p_;
-        return make_text(Kind::string, scratch_);
+        return make_text(pool_, Kind::string, scratch_);
     }
 
     // Reads one escape at the backslash under the reading position.
@@ -418,15 +418,22 @@ private:
         const char* open = p_;
         const char* p = open + 1;
         const char* e = end_;
-        scratch_.clear();
+        // The bytes never outnumber half the characters before the closing
+        // '>', so they are decoded straight into a block of that size.
+        const void* close = std::memchr(p, '>', static_cast<std::size_t>(e - p));
+        const char* stop = close ? static_cast<const char*>(close) : e;
+        scratch_.resize(static_cast<std::size_t>(stop - p) / 2);
+        char* out = scratch_.data();
         int high = -1;
         for (;;) {
             // Pairs of digits without blanks are the common case.
-            while (e - p >= 2 && kHexValue.v[static_cast<unsigned char>(p[0])] >= 0 &&
-                   kHexValue.v[static_cast<unsigned char>(p[1])] >= 0 && high < 0) {
-                scratch_ += static_cast<char>(kHexValue.v[static_cast<unsigned char>(p[0])] * 16 +
-                                              kHexValue.v[static_cast<unsigned char>(p[1])]);
-                p += 2;
+            if (high < 0) {
+                int a, b;
+                while (stop - p >= 2 && (a = hex_value(static_cast<unsigned char>(p[0]))) >= 0 &&
+                       (b = hex_value(static_cast<unsigned char>(p[1]))) >= 0) {
+                    *out++ = static_cast<char>(a * 16 + b);
+                    p += 2;
+                }
             }
             if (p == e) {
                 p_ = p;
@@ -445,9 +452,9 @@ private:
                 return nullptr;
             }
             if (high < 0) {
-                high = kHexValue.v[c];
+                high = hex_value(c);
             } else {
-                scratch_ += static_cast<char>(high * 16 + kHexValue.v[c]);
+                *out++ = static_cast<char>(high * 16 + hex_value(c));
                 high = -1;
             }
             ++p;
@@ -457,7 +464,8 @@ private:
             fail(open, "bad data: odd number of hex digits");
             return nullptr;
         }
-        return make_text(Kind::data, scratch_);
+        return make_text(pool_, Kind::data,
+                         {scratch_.data(), static_cast<std::size_t>(out - scratch_.data())});
     }
 
     bool too_deep(int depth) {
@@ -567,6 +575,7 @@ private:
     const char* error_at_ = nullptr;
     std::string error_what_;
     NodeStack stack_;
+    Pool& pool_ = thread_pool();
     std::string scratch_;
 };
 

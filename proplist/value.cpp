@@ -15,14 +15,6 @@
 #include "node.h"
 #include "plist.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PLIST_PLAIN_MALLOC 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLIST_PLAIN_MALLOC 1
-#endif
-#endif
-
 namespace plist {
 
 // ---------------------------------------------------------------------------
@@ -64,34 +56,25 @@ namespace {
 
 void* checked_malloc(std::size_t bytes) { return big_alloc(bytes, false); }
 
+thread_local Pool pool;  // zero-initialised, no constructor: cheap to reach
+
 #ifndef PLIST_PLAIN_MALLOC
-constexpr std::size_t kMaxPooled = 256;
 constexpr std::size_t kFirstChunk = 64 * 1024;
 constexpr std::size_t kLastChunk = 16 * 1024 * 1024;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct Pool {
-    FreeBlock* free_lists[kMaxPooled / 8 + 1];
-    char* cursor;
-    char* end;
-    std::size_t held;  // bytes of all chunks so far
-};
-
-thread_local Pool pool;  // zero-initialised, no constructor: cheap to reach
 #endif
+
+inline void* pool_alloc(std::size_t bytes) { return pool_alloc(pool, bytes); }
+inline void pool_free(void* block, std::size_t bytes) noexcept { pool_free(pool, block, bytes); }
 
 }  // namespace
 
-#ifndef PLIST_PLAIN_MALLOC
-namespace {
+Pool& thread_pool() noexcept { return pool; }
 
-// Refills the bump area with a new chunk; kept out of line so that the
-// common path below stays small enough to inline.
-[[gnu::noinline]] void* bump_slow(std::size_t size) {
-    Pool& p = pool;
+void* pool_refill(Pool& p, std::size_t size) {
+#ifdef PLIST_PLAIN_MALLOC
+    (void)p;
+    return checked_malloc(size);
+#else
     // The tail of the old chunk (under kMaxPooled bytes) is left unused.
     std::size_t chunk = p.held / 8;
     if (chunk < kFirstChunk) chunk = kFirstChunk;
@@ -102,44 +85,6 @@ namespace {
     void* r = p.cursor;
     p.cursor += size;
     return r;
-}
-
-}  // namespace
-#endif
-
-inline void* pool_alloc(std::size_t bytes) {
-#ifdef PLIST_PLAIN_MALLOC
-    return checked_malloc(bytes);
-#else
-    if (bytes > kMaxPooled) return big_alloc(bytes, false);
-    std::size_t cls = (bytes + 7) >> 3;
-    Pool& p = pool;
-    if (FreeBlock* b = p.free_lists[cls]) {
-        p.free_lists[cls] = b->next;
-        return b;
-    }
-    std::size_t size = cls << 3;
-    if (static_cast<std::size_t>(p.end - p.cursor) < size) return bump_slow(size);
-    void* r = p.cursor;
-    p.cursor += size;
-    return r;
-#endif
-}
-
-inline void pool_free(void* block, std::size_t bytes) noexcept {
-#ifdef PLIST_PLAIN_MALLOC
-    (void)bytes;
-    std::free(block);
-#else
-    if (bytes > kMaxPooled) {
-        std::free(block);
-        return;
-    }
-    std::size_t cls = (bytes + 7) >> 3;
-    Pool& p = pool;
-    auto* b = static_cast<FreeBlock*>(block);
-    b->next = p.free_lists[cls];
-    p.free_lists[cls] = b;
 #endif
 }
 
@@ -209,49 +154,7 @@ std::uint32_t clamp_inline(std::size_t capacity) {
 
 }  // namespace
 
-// Copies n bytes; the short texts that make up most of a tree go without a
-// library call, as two fixed-size moves that may overlap.
-inline void copy_short(char* out, const char* in, std::size_t n) {
-    if (n >= 8 && n <= 16) {
-        std::uint64_t a, b;
-        std::memcpy(&a, in, 8);
-        std::memcpy(&b, in + n - 8, 8);
-        std::memcpy(out, &a, 8);
-        std::memcpy(out + n - 8, &b, 8);
-    } else if (n >= 4 && n < 8) {
-        std::uint32_t a, b;
-        std::memcpy(&a, in, 4);
-        std::memcpy(&b, in + n - 4, 4);
-        std::memcpy(out, &a, 4);
-        std::memcpy(out + n - 4, &b, 4);
-    } else if (n > 0 && n < 4) {
-        out[0] = in[0];
-        out[n / 2] = in[n / 2];
-        out[n - 1] = in[n - 1];
-    } else if (n > 16) {
-        std::memcpy(out, in, n);
-    }
-}
-
-TextNode* make_text(Kind kind, std::string_view bytes) {
-    std::size_t n = bytes.size();
-    bool big = n > kMaxShortLen;
-    std::size_t header = big ? 16 : 8;
-    auto* t = static_cast<TextNode*>(pool_alloc(header + n + 1));
-    t->refs = 1;
-    t->meta = static_cast<std::uint32_t>(kind);
-    if (big) {
-        t->meta |= kBig;
-        std::uint64_t n64 = n;
-        std::memcpy(reinterpret_cast<char*>(t) + 8, &n64, 8);
-    } else {
-        t->meta |= static_cast<std::uint32_t>(n) << kLenShift;
-    }
-    char* out = reinterpret_cast<char*>(t) + header;
-    copy_short(out, bytes.data(), n);
-    out[n] = '\0';
-    return t;
-}
+TextNode* make_text(Kind kind, std::string_view bytes) { return make_text(pool, kind, bytes); }
 
 ArrayNode* make_array(std::size_t capacity) {
     std::uint32_t slots = clamp_inline(capacity);
@@ -412,40 +315,42 @@ inline std::uint64_t fold8(std::uint64_t x) {
 }
 
 // Hash of the key with ASCII letters folded, so that keys equal under either
-// comparison land on the same chain.
-std::uint32_t folded_hash(std::string_view key) {
+// comparison land on the same chain. Keys of up to 16 bytes, nearly all of
+// them, take two loads that may overlap and no loop.
+inline std::uint32_t folded_hash(std::string_view key) {
     const char* p = key.data();
     std::size_t n = key.size();
     std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
-    while (n >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ fold8(w)) * 0xff51afd7ed558ccdull;
-        h ^= h >> 29;
-        p += 8;
-        n -= 8;
-    }
-    if (n) {
-        // The last bytes, loaded without a call: overlapping the word before
-        // when there is one, else in two halves that may overlap.
-        std::uint64_t w;
-        if (key.size() >= 8) {
-            std::memcpy(&w, p + n - 8, 8);
-        } else if (n >= 4) {
-            std::uint32_t a, b;
-            std::memcpy(&a, p, 4);
-            std::memcpy(&b, p + n - 4, 4);
-            w = a | (std::uint64_t{b} << 32);
-        } else {
-            w = static_cast<unsigned char>(p[0]) |
-                (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
-                (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+    std::uint64_t a = 0, b = 0;
+    if (n > 16) {
+        for (; n > 16; p += 16, n -= 16) {
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + 8, 8);
+            h = (h ^ fold8(a)) * 0xff51afd7ed558ccdull;
+            h = (h ^ (h >> 29) ^ fold8(b)) * 0xc4ceb9fe1a85ec53ull;
         }
-        h = (h ^ fold8(w)) * 0xc4ceb9fe1a85ec53ull;
+        // The last 16 bytes, overlapping those before.
+        p += n;
+        std::memcpy(&a, p - 16, 8);
+        std::memcpy(&b, p - 8, 8);
+    } else if (n >= 8) {
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t x, y;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + n - 4, 4);
+        a = x;
+        b = y;
+    } else if (n > 0) {
+        a = static_cast<unsigned char>(p[0]) |
+            (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+            (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
     }
+    h = (h ^ fold8(a)) * 0xff51afd7ed558ccdull;
+    h = (h ^ (h >> 29) ^ fold8(b)) * 0xc4ceb9fe1a85ec53ull;
     h ^= h >> 32;
-    h *= 0x9e3779b97f4a7c15ull;
-    return static_cast<std::uint32_t>(h >> 32);
+    return static_cast<std::uint32_t>(h);
 }
 
 inline bool key_matches(const Node* key, std::string_view want, Compare cmp) {
