@@ -104,10 +104,12 @@ struct DictNode : Node {
 
 inline constexpr std::uint32_t kSmallDict = 16;
 
-// A block outside the pool, freed with std::free: malloc (calloc when
-// `zeroed`) that throws std::bad_alloc, and for a large block all its pages
-// at once (value.cpp).
+// A block outside the pool (value.cpp): malloc, or for a large block a
+// mapping of its own ready for huge pages. Throws std::bad_alloc; `zeroed`
+// clears it. `bytes` must be the same at big_free as at big_alloc.
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 void* big_alloc(std::size_t bytes, bool zeroed);
+void big_free(void* block, std::size_t bytes) noexcept;
 
 // The block pool (value.cpp): blocks up to kMaxPooled bytes come from
 // per-thread free lists of 8-byte size classes, carved from larger chunks.
@@ -155,7 +157,7 @@ inline void pool_free(Pool& p, void* block, std::size_t bytes) noexcept {
     std::free(block);
 #else
     if (bytes > kMaxPooled) {
-        std::free(block);
+        big_free(block, bytes);
         return;
     }
     std::size_t cls = (bytes + 7) >> 3;

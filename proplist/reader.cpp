@@ -152,7 +152,7 @@ public:
     NodeStack() = default;
     NodeStack(const NodeStack&) = delete;
     NodeStack& operator=(const NodeStack&) = delete;
-    ~NodeStack() { std::free(items_); }
+    ~NodeStack() { big_free(items_, cap_ * sizeof(Node*)); }
 
     std::size_t size() const { return size_; }
     Node** data() { return items_; }
@@ -169,7 +169,7 @@ private:
         std::size_t cap = cap_ ? cap_ * 2 : 256;
         auto* grown = static_cast<Node**>(big_alloc(cap * sizeof(Node*), false));
         if (size_) std::memcpy(grown, items_, size_ * sizeof(Node*));
-        std::free(items_);
+        big_free(items_, cap_ * sizeof(Node*));
         items_ = grown;
         cap_ = cap;
     }

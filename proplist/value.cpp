@@ -21,18 +21,47 @@ namespace plist {
 // Large blocks. A large tree's blocks (a file's text, the pool's later
 // chunks, the entries and index of a big dictionary) would otherwise take a
 // page fault on every 4 KiB page as they fill, and in a short run such as the
-// comparer's the faults cost about a third of the time. A block from 256 KiB
-// up therefore asks the kernel for all its pages in one call (a hint: where
-// the kernel lacks it, pages come on first touch as before).
+// comparer's the faults cost about a third of the time. A block from 2 MiB up
+// is therefore a mapping of its own that starts on a huge-page boundary and
+// is marked for transparent huge pages, and a block from 256 KiB up asks for
+// all its pages in one call. Both are hints: where the system does not give
+// them, pages come on first touch as before. Under AddressSanitizer every
+// block is a malloc, so that the sanitizer sees each one.
+
+namespace {
+
+constexpr std::uintptr_t kPage = 4096;
+
+std::uintptr_t round_up(std::uintptr_t n, std::uintptr_t to) { return (n + to - 1) & ~(to - 1); }
+
+#ifndef PLIST_PLAIN_MALLOC
+void* map_aligned(std::size_t bytes) {
+    const std::size_t len = round_up(bytes, kPage);
+    void* map = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+    if (map == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(map);
+    const auto aligned = round_up(start, kHugePage);
+    if (aligned > start) munmap(map, aligned - start);
+    const std::size_t tail = start + kHugePage - aligned;
+    if (tail) munmap(reinterpret_cast<void*>(aligned + len), tail);
+    (void)madvise(reinterpret_cast<void*>(aligned), len, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);  // a fresh mapping reads as zeros
+}
+#endif
+
+}  // namespace
 
 void* big_alloc(std::size_t bytes, bool zeroed) {
+#ifndef PLIST_PLAIN_MALLOC
+    if (bytes >= kHugePage) return map_aligned(bytes);
+#endif
     void* p = zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
     if (!p) throw std::bad_alloc();
 #ifdef MADV_POPULATE_WRITE
-    constexpr std::uintptr_t kPage = 4096;
     if (bytes >= 256 * 1024) {
-        auto begin = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-        auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
+        const auto begin = round_up(reinterpret_cast<std::uintptr_t>(p), kPage);
+        const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
         if (end > begin) {
             (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
         }
@@ -41,13 +70,23 @@ void* big_alloc(std::size_t bytes, bool zeroed) {
     return p;
 }
 
+void big_free(void* block, std::size_t bytes) noexcept {
+#ifndef PLIST_PLAIN_MALLOC
+    if (bytes >= kHugePage) {
+        if (block) munmap(block, round_up(bytes, kPage));
+        return;
+    }
+#endif
+    (void)bytes;
+    std::free(block);
+}
+
 // ---------------------------------------------------------------------------
 // Block pool. Blocks up to kMaxPooled bytes come from per-thread free lists
 // of 8-byte size classes, carved from chunks: malloc's own header and
 // rounding would otherwise double the size of a tree of short strings.
-// Chunks grow with the pool (an eighth of what it holds, from 64 KiB to
-// 16 MiB), so a large tree takes few of them and at most an eighth of the
-// pool stands unused.
+// Chunks grow with the pool (a quarter of what it holds, from 64 KiB to
+// 16 MiB), so a large tree takes few of them, the later ones on huge pages.
 // Chunks are never handed back; freed blocks are reused by later values.
 // Under AddressSanitizer every block is a malloc of its own, so the sanitizer
 // sees each one.
@@ -76,7 +115,7 @@ void* pool_refill(Pool& p, std::size_t size) {
     return checked_malloc(size);
 #else
     // The tail of the old chunk (under kMaxPooled bytes) is left unused.
-    std::size_t chunk = p.held / 8;
+    std::size_t chunk = p.held / 4;
     if (chunk < kFirstChunk) chunk = kFirstChunk;
     if (chunk > kLastChunk) chunk = kLastChunk;
     p.cursor = static_cast<char*>(checked_malloc(chunk));
@@ -139,7 +178,7 @@ std::size_t dict_block_size(std::uint32_t slots) {
 using Slot = std::uint64_t;
 
 void free_index(DictNode* d) noexcept {
-    std::free(d->index);
+    if (d->index_bits) big_free(d->index, (std::size_t{1} << d->index_bits) * sizeof(Slot));
     d->index = nullptr;
     d->index_bits = 0;
 }
@@ -237,7 +276,7 @@ void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept {
             auto* a = static_cast<ArrayNode*>(n);
             Node** items = a->items();
             for (std::uint32_t i = a->size; i-- > 0;) drop(items[a->start + i], depth, deferred);
-            if (a->meta & kOnHeap) std::free(items);
+            if (a->meta & kOnHeap) big_free(items, std::size_t{a->cap} * sizeof(Node*));
             pool_free(a, array_block_size(inline_slots(a)));
             break;
         }
@@ -249,7 +288,7 @@ void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept {
                 drop(e[i].value, depth, deferred);
                 drop(e[i].key, depth, deferred);
             }
-            if (d->meta & kOnHeap) std::free(e);
+            if (d->meta & kOnHeap) big_free(e, std::size_t{d->cap} * sizeof(DictEntry));
             free_index(d);
             pool_free(d, dict_block_size(inline_slots(d)));
             break;
@@ -289,7 +328,7 @@ void array_push(ArrayNode* a, Node* element) {
             if (cap > kMaxItems) cap = kMaxItems;
             auto* grown = static_cast<Node**>(checked_malloc(cap * sizeof(Node*)));
             std::memcpy(grown, items + a->start, a->size * sizeof(Node*));
-            if (a->meta & kOnHeap) std::free(items);
+            if (a->meta & kOnHeap) big_free(items, std::size_t{a->cap} * sizeof(Node*));
             *reinterpret_cast<Node***>(a + 1) = grown;
             a->meta |= kOnHeap;
             a->cap = static_cast<std::uint32_t>(cap);
@@ -349,8 +388,9 @@ inline std::uint32_t folded_hash(std::string_view key) {
     }
     h = (h ^ fold8(a)) * 0xff51afd7ed558ccdull;
     h = (h ^ (h >> 29) ^ fold8(b)) * 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 32;
-    return static_cast<std::uint32_t>(h);
+    // The high half of a product depends on every bit of the factors.
+    h = (h ^ (h >> 32)) * 0x9e3779b97f4a7c15ull;
+    return static_cast<std::uint32_t>(h >> 32);
 }
 
 inline bool key_matches(const Node* key, std::string_view want, Compare cmp) {
@@ -456,7 +496,7 @@ void make_room(DictNode* d) {
         if (e[i].key) grown[out++] = e[i];
     }
     bool moved = out != d->used;
-    if (d->meta & kOnHeap) std::free(e);
+    if (d->meta & kOnHeap) big_free(e, std::size_t{d->cap} * sizeof(DictEntry));
     *reinterpret_cast<DictEntry**>(d + 1) = grown;
     d->meta |= kOnHeap;
     d->cap = static_cast<std::uint32_t>(cap);
@@ -498,24 +538,40 @@ void erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash) {
 }  // namespace
 
 void dict_fill(DictNode* d, Node* const* pairs, std::size_t n) {
-    if (n > kSmallDict) index_rebuild(d, n);  // the only step that may throw
     DictEntry* e = d->entries();
-    for (std::size_t i = 0; i < n; ++i) {
-        Node* key = pairs[2 * i];
-        Node* value = pairs[2 * i + 1];
-        std::string_view k = text_of(key);
-        if (!d->index_bits) {
+    if (n <= kSmallDict) {
+        for (std::size_t i = 0; i < n; ++i) {
+            Node* key = pairs[2 * i];
+            std::string_view k = text_of(key);
             std::uint32_t j = 0;
             while (j < d->used && !(e[j].key && key_matches(e[j].key, k, Compare::exact))) ++j;
             if (j < d->used) erase_at(d, j, 0);
-            e[d->used++] = {key, value};
+            e[d->used++] = {key, pairs[2 * i + 1]};
             ++d->live;
-            continue;
+        }
+        return;
+    }
+    index_rebuild(d, n);  // the only step that may throw
+    Slot* s = slots_of(d);
+    const std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
+    // Keys are hashed a few places ahead and their slots fetched early: in a
+    // large index nearly every probe would otherwise wait for memory.
+    constexpr std::size_t kAhead = 8;
+    std::uint32_t ahead[kAhead];
+    for (std::size_t i = 0; i < n && i < kAhead; ++i) {
+        ahead[i] = folded_hash(text_of(pairs[2 * i]));
+        __builtin_prefetch(&s[ahead[i] & mask], 1);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        Node* key = pairs[2 * i];
+        const std::uint32_t hash = ahead[i % kAhead];
+        if (i + kAhead < n) {
+            const std::uint32_t later = folded_hash(text_of(pairs[2 * (i + kAhead)]));
+            ahead[i % kAhead] = later;
+            __builtin_prefetch(&s[later & mask], 1);
         }
         // One probe finds a repeated key or the free slot for a new one.
-        std::uint32_t hash = folded_hash(k);
-        Slot* s = slots_of(d);
-        std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
+        std::string_view k = text_of(key);
         std::size_t at = hash & mask;
         bool repeated = false;
         for (; s[at]; at = (at + 1) & mask) {
@@ -531,7 +587,7 @@ void dict_fill(DictNode* d, Node* const* pairs, std::size_t n) {
             while (s[at]) at = (at + 1) & mask;
         }
         s[at] = make_slot(hash, d->used);
-        e[d->used++] = {key, value};
+        e[d->used++] = {key, pairs[2 * i + 1]};
         ++d->live;
     }
 }
