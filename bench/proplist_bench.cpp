@@ -9,7 +9,6 @@
 // The generated content is the same on every run (fixed seed). The Python
 // side runs bench/proplist_bench.py on the same files; its figures come back
 // on its standard output.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,9 +183,13 @@ double best_seconds(int rounds, int reps, F&& f) {
     return best;
 }
 
-std::size_t heap_in_use() {
-    struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+// Resident memory of this process: what the trees take in fact, whether it
+// came from malloc or from the library's own mappings of large blocks.
+std::size_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 struct Figures {
@@ -199,9 +202,9 @@ struct Figures {
 double tree_memory_ratio(const std::string& text, int copies) {
     std::vector<plist::Value> trees;
     trees.reserve(static_cast<std::size_t>(copies));
-    std::size_t before = heap_in_use();
+    std::size_t before = resident_bytes();
     for (int i = 0; i < copies; ++i) trees.push_back(plist::read_text(text).value);
-    std::size_t after = heap_in_use();
+    std::size_t after = resident_bytes();
     return static_cast<double>(after - before) / copies / static_cast<double>(text.size());
 }
 
