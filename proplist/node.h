@@ -233,15 +233,67 @@ void array_push(ArrayNode* a, Node* element);
 // takes over the caller's references to key and value.
 void dict_insert(DictNode* d, Node* key, Node* value, Compare cmp);
 // Fills a new dictionary (capacity at least `n`) from `n` key and value
-// pairs, later keys replacing earlier equal ones as `dict_insert` does. Takes
-// over the references once it returns; if it throws, it took none.
-void dict_fill(DictNode* d, Node* const* pairs, std::size_t n);
+// pairs, later keys replacing earlier equal ones as `dict_insert` does. When
+// `n` is above kSmallDict, `hashes` holds the `folded_hash` of each key.
+// Takes over the references once it returns; if it throws, it took none.
+void dict_fill(DictNode* d, Node* const* pairs, const std::uint32_t* hashes, std::size_t n);
 // Position of the first entry whose key matches, or -1.
 std::ptrdiff_t dict_find(const DictNode* d, std::string_view key, Compare cmp);
 
 inline std::string_view text_of(const Node* n) noexcept {
     return static_cast<const TextNode*>(n)->view();
 }
+
+// Sets bit 5 of every ASCII upper-case letter among eight bytes.
+inline std::uint64_t fold8(std::uint64_t x) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    std::uint64_t low7 = x & (0x7f * ones);
+    std::uint64_t ge_a = low7 + (0x80 - 'A') * ones;
+    std::uint64_t gt_z = low7 + (0x80 - 'Z' - 1) * ones;
+    std::uint64_t upper = ge_a & ~gt_z & ~x & (0x80 * ones);
+    return x | (upper >> 2);
+}
+
+// Hash of a key with ASCII letters folded, so that keys equal under either
+// comparison land on the same chain. Keys of up to 16 bytes, nearly all of
+// them, take two loads that may overlap and no loop.
+inline std::uint32_t folded_hash(std::string_view key) {
+    const char* p = key.data();
+    std::size_t n = key.size();
+    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+    std::uint64_t a = 0, b = 0;
+    if (n > 16) {
+        for (; n > 16; p += 16, n -= 16) {
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + 8, 8);
+            h = (h ^ fold8(a)) * 0xff51afd7ed558ccdull;
+            h = (h ^ (h >> 29) ^ fold8(b)) * 0xc4ceb9fe1a85ec53ull;
+        }
+        // The last 16 bytes, overlapping those before.
+        p += n;
+        std::memcpy(&a, p - 16, 8);
+        std::memcpy(&b, p - 8, 8);
+    } else if (n >= 8) {
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t x, y;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + n - 4, 4);
+        a = x;
+        b = y;
+    } else if (n > 0) {
+        a = static_cast<unsigned char>(p[0]) |
+            (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+            (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+    }
+    h = (h ^ fold8(a)) * 0xff51afd7ed558ccdull;
+    h = (h ^ (h >> 29) ^ fold8(b)) * 0xc4ceb9fe1a85ec53ull;
+    // The high half of a product depends on every bit of the factors.
+    h = (h ^ (h >> 32)) * 0x9e3779b97f4a7c15ull;
+    return static_cast<std::uint32_t>(h >> 32);
+}
+
 
 // The reader behind read_text and read_file (reader.cpp); `from_file`
 // chooses the wording of the empty-input error.

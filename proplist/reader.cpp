@@ -144,37 +144,40 @@ std::string shown(const char* p, const char* end) {
     return std::string("byte 0x") + digits[c >> 4] + digits[c & 15];
 }
 
-// The children of the containers being read. It grows through big_alloc,
-// so that the stack of a dictionary of a million entries gets its pages in
-// large pieces rather than one fault at a time.
-class NodeStack {
+// The children of the containers being read, and the key hashes of the
+// large dictionaries among them. It grows through big_alloc, so that the
+// stack of a dictionary of a million entries gets its pages in large pieces
+// rather than one fault at a time.
+template <class T>
+class Stack {
 public:
-    NodeStack() = default;
-    NodeStack(const NodeStack&) = delete;
-    NodeStack& operator=(const NodeStack&) = delete;
-    ~NodeStack() { big_free(items_, cap_ * sizeof(Node*)); }
+    Stack() = default;
+    Stack(const Stack&) = delete;
+    Stack& operator=(const Stack&) = delete;
+    ~Stack() { big_free(items_, cap_ * sizeof(T)); }
 
     std::size_t size() const { return size_; }
-    Node** data() { return items_; }
-    Node** begin() { return items_; }
-    Node** end() { return items_ + size_; }
-    void push_back(Node* n) {
+    T* data() { return items_; }
+    T* begin() { return items_; }
+    T* end() { return items_ + size_; }
+    T& operator[](std::size_t i) { return items_[i]; }
+    void push_back(T item) {
         if (size_ == cap_) grow();
-        items_[size_++] = n;
+        items_[size_++] = item;
     }
     void resize(std::size_t smaller) { size_ = smaller; }
 
 private:
     [[gnu::noinline]] void grow() {
         std::size_t cap = cap_ ? cap_ * 2 : 256;
-        auto* grown = static_cast<Node**>(big_alloc(cap * sizeof(Node*), false));
-        if (size_) std::memcpy(grown, items_, size_ * sizeof(Node*));
-        big_free(items_, cap_ * sizeof(Node*));
+        auto* grown = static_cast<T*>(big_alloc(cap * sizeof(T), false));
+        if (size_) std::memcpy(grown, items_, size_ * sizeof(T));
+        big_free(items_, cap_ * sizeof(T));
         items_ = grown;
         cap_ = cap;
     }
 
-    Node** items_ = nullptr;
+    T* items_ = nullptr;
     std::size_t size_ = 0;
     std::size_t cap_ = 0;
 };
@@ -513,6 +516,10 @@ private:
         if (too_deep(depth)) return nullptr;
         const char* open = p_++;
         std::size_t base = stack_.size();
+        // Keys are hashed while they are fresh in the cache, once the
+        // dictionary has grown large enough to get an index.
+        std::size_t hash_base = hashes_.size();
+        std::size_t pairs = 0;
         for (;;) {
             if (!skip_space()) return nullptr;
             if (p_ == end_) {
@@ -531,6 +538,14 @@ private:
             }
             if (!key) return nullptr;
             stack_.push_back(key);
+            if (++pairs > kSmallDict) {
+                if (pairs == kSmallDict + 1) {
+                    for (std::size_t j = 0; j < kSmallDict; ++j) {
+                        hashes_.push_back(folded_hash(text_of(stack_[base + 2 * j])));
+                    }
+                }
+                hashes_.push_back(folded_hash(text_of(key)));
+            }
             if (!skip_space()) return nullptr;
             if (p_ == end_) {
                 fail(open, "unterminated dictionary");
@@ -561,8 +576,9 @@ private:
         std::size_t n = (stack_.size() - base) / 2;
         DictNode* d = make_dict(n);
         Value guard = Access::adopt(d);
-        dict_fill(d, stack_.data() + base, n);
+        dict_fill(d, stack_.data() + base, hashes_.data() + hash_base, n);
         stack_.resize(base);
+        hashes_.resize(hash_base);
         Access::take(guard);
         return d;
     }
@@ -574,7 +590,8 @@ private:
     bool failed_ = false;
     const char* error_at_ = nullptr;
     std::string error_what_;
-    NodeStack stack_;
+    Stack<Node*> stack_;
+    Stack<std::uint32_t> hashes_;
     Pool& pool_ = thread_pool();
     std::string scratch_;
 };

@@ -343,56 +343,6 @@ void array_push(ArrayNode* a, Node* element) {
 
 namespace {
 
-// Sets bit 5 of every ASCII upper-case letter among eight bytes.
-inline std::uint64_t fold8(std::uint64_t x) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    std::uint64_t low7 = x & (0x7f * ones);
-    std::uint64_t ge_a = low7 + (0x80 - 'A') * ones;
-    std::uint64_t gt_z = low7 + (0x80 - 'Z' - 1) * ones;
-    std::uint64_t upper = ge_a & ~gt_z & ~x & (0x80 * ones);
-    return x | (upper >> 2);
-}
-
-// Hash of the key with ASCII letters folded, so that keys equal under either
-// comparison land on the same chain. Keys of up to 16 bytes, nearly all of
-// them, take two loads that may overlap and no loop.
-inline std::uint32_t folded_hash(std::string_view key) {
-    const char* p = key.data();
-    std::size_t n = key.size();
-    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
-    std::uint64_t a = 0, b = 0;
-    if (n > 16) {
-        for (; n > 16; p += 16, n -= 16) {
-            std::memcpy(&a, p, 8);
-            std::memcpy(&b, p + 8, 8);
-            h = (h ^ fold8(a)) * 0xff51afd7ed558ccdull;
-            h = (h ^ (h >> 29) ^ fold8(b)) * 0xc4ceb9fe1a85ec53ull;
-        }
-        // The last 16 bytes, overlapping those before.
-        p += n;
-        std::memcpy(&a, p - 16, 8);
-        std::memcpy(&b, p - 8, 8);
-    } else if (n >= 8) {
-        std::memcpy(&a, p, 8);
-        std::memcpy(&b, p + n - 8, 8);
-    } else if (n >= 4) {
-        std::uint32_t x, y;
-        std::memcpy(&x, p, 4);
-        std::memcpy(&y, p + n - 4, 4);
-        a = x;
-        b = y;
-    } else if (n > 0) {
-        a = static_cast<unsigned char>(p[0]) |
-            (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
-            (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
-    }
-    h = (h ^ fold8(a)) * 0xff51afd7ed558ccdull;
-    h = (h ^ (h >> 29) ^ fold8(b)) * 0xc4ceb9fe1a85ec53ull;
-    // The high half of a product depends on every bit of the factors.
-    h = (h ^ (h >> 32)) * 0x9e3779b97f4a7c15ull;
-    return static_cast<std::uint32_t>(h >> 32);
-}
-
 inline bool key_matches(const Node* key, std::string_view want, Compare cmp) {
     std::string_view have = text_of(key);
     if (have.size() != want.size()) return false;
@@ -537,7 +487,7 @@ void erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash) {
 
 }  // namespace
 
-void dict_fill(DictNode* d, Node* const* pairs, std::size_t n) {
+void dict_fill(DictNode* d, Node* const* pairs, const std::uint32_t* hashes, std::size_t n) {
     DictEntry* e = d->entries();
     if (n <= kSmallDict) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -554,29 +504,20 @@ void dict_fill(DictNode* d, Node* const* pairs, std::size_t n) {
     index_rebuild(d, n);  // the only step that may throw
     Slot* s = slots_of(d);
     const std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
-    // Keys are hashed a few places ahead and their slots fetched early: in a
-    // large index nearly every probe would otherwise wait for memory.
-    constexpr std::size_t kAhead = 8;
-    std::uint32_t ahead[kAhead];
-    for (std::size_t i = 0; i < n && i < kAhead; ++i) {
-        ahead[i] = folded_hash(text_of(pairs[2 * i]));
-        __builtin_prefetch(&s[ahead[i] & mask], 1);
-    }
+    // Slots are fetched a few keys ahead: in a large index nearly every
+    // probe would otherwise wait for memory.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n && i < kAhead; ++i) __builtin_prefetch(&s[hashes[i] & mask], 1);
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(&s[hashes[i + kAhead] & mask], 1);
         Node* key = pairs[2 * i];
-        const std::uint32_t hash = ahead[i % kAhead];
-        if (i + kAhead < n) {
-            const std::uint32_t later = folded_hash(text_of(pairs[2 * (i + kAhead)]));
-            ahead[i % kAhead] = later;
-            __builtin_prefetch(&s[later & mask], 1);
-        }
+        const std::uint32_t hash = hashes[i];
         // One probe finds a repeated key or the free slot for a new one.
-        std::string_view k = text_of(key);
         std::size_t at = hash & mask;
         bool repeated = false;
         for (; s[at]; at = (at + 1) & mask) {
             if (slot_hash(s[at]) == hash &&
-                key_matches(e[slot_pos(s[at])].key, k, Compare::exact)) {
+                key_matches(e[slot_pos(s[at])].key, text_of(key), Compare::exact)) {
                 repeated = true;
                 break;
             }
