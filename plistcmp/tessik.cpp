@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -76,13 +77,26 @@ public:
             const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 17));
             order_.push_back({folded_word(text, 0), folded_word(text, 8), at, at, length});
         }
-        std::sort(order_.begin(), order_.end(), [&](const Slot& a, const Slot& b) {
+        const auto before = [&](const Slot& a, const Slot& b) {
             const int c = compare(a, *this, b);
             if (c != 0) return c < 0;
             // Equal but for letter case: by their bytes, so that every run
             // gives the same report.
             return text(a) < text(b);
-        });
+        };
+        if (order_.size() < kRadixFrom) {
+            std::sort(order_.begin(), order_.end(), before);
+        } else {
+            // A large table is put in order of the first 16 folded bytes and
+            // the length first; the runs this leaves tied (longer keys that
+            // share those bytes, and case variants) then get the full order.
+            radix_sort(order_);
+            for (std::size_t i = 0, end = 0; i < order_.size(); i = end) {
+                for (end = i + 1; end < order_.size() && same_prefix(order_[i], order_[end]); ++end) {
+                }
+                if (end - i > 1) std::sort(order_.begin() + i, order_.begin() + end, before);
+            }
+        }
         // Keys equal ignoring case now stand together; each of them finds
         // the value of the one that comes first in the file.
         for (std::size_t i = 0, end = 0; i < order_.size(); i = end) {
@@ -123,6 +137,55 @@ private:
     };
 
     std::string_view text(const Slot& s) const { return entries_[s.entry].key.text(); }
+
+    static constexpr std::size_t kRadixFrom = 1024;
+
+    static bool same_prefix(const Slot& a, const Slot& b) {
+        return a.head == b.head && a.tail == b.tail && a.length == b.length;
+    }
+
+    // Stable sort by head, tail and length, least significant byte first,
+    // over the bytes in which the slots differ at all: keys often share a
+    // long common beginning. It makes no comparisons to mispredict.
+    // Throws std::bad_alloc.
+    static void radix_sort(std::vector<Slot>& slots) {
+        const std::size_t n = slots.size();
+        std::uint64_t head_varies = 0;
+        std::uint64_t tail_varies = 0;
+        std::uint32_t length_varies = 0;
+        for (const Slot& s : slots) {
+            head_varies |= s.head ^ slots[0].head;
+            tail_varies |= s.tail ^ slots[0].tail;
+            length_varies |= s.length ^ slots[0].length;
+        }
+        std::unique_ptr<Slot[]> spare(new Slot[n]);
+        Slot* from = slots.data();
+        Slot* to = spare.get();
+        const auto pass = [&](auto digit) {
+            std::size_t start[256] = {};
+            for (std::size_t i = 0; i < n; ++i) ++start[digit(from[i])];
+            std::size_t at = 0;
+            for (std::size_t& c : start) {
+                const std::size_t count = c;
+                c = at;
+                at += count;
+            }
+            for (std::size_t i = 0; i < n; ++i) to[start[digit(from[i])]++] = from[i];
+            std::swap(from, to);
+        };
+        if (length_varies) pass([](const Slot& s) { return s.length; });  // at most 17
+        for (int byte = 0; byte < 8; ++byte) {
+            if ((tail_varies >> (8 * byte)) & 0xff) {
+                pass([byte](const Slot& s) { return (s.tail >> (8 * byte)) & 0xff; });
+            }
+        }
+        for (int byte = 0; byte < 8; ++byte) {
+            if ((head_varies >> (8 * byte)) & 0xff) {
+                pass([byte](const Slot& s) { return (s.head >> (8 * byte)) & 0xff; });
+            }
+        }
+        if (from != slots.data()) std::copy(from, from + n, slots.data());
+    }
 
     // Negative, zero or positive as the folded key of `a` sorts before, with
     // or after that of `b` in the table `other`. The order is decided on the
