@@ -166,10 +166,14 @@ public:
         items_[size_++] = item;
     }
     void resize(std::size_t smaller) { size_ = smaller; }
+    // Room for `cap` items at least; must come before the first push.
+    void reserve(std::size_t cap) {
+        if (cap > cap_) grow(cap);
+    }
 
 private:
-    [[gnu::noinline]] void grow() {
-        std::size_t cap = cap_ ? cap_ * 2 : 256;
+    [[gnu::noinline]] void grow(std::size_t cap = 0) {
+        if (cap == 0) cap = cap_ ? cap_ * 2 : 256;
         auto* grown = static_cast<T*>(big_alloc(cap * sizeof(T), false));
         if (size_) std::memcpy(grown, items_, size_ * sizeof(T));
         big_free(items_, cap_ * sizeof(T));
@@ -185,7 +189,13 @@ private:
 class Reader {
 public:
     Reader(const char* begin, const char* end, bool from_file)
-        : begin_(begin), p_(begin), end_(end), from_file_(from_file) {}
+        : begin_(begin), p_(begin), end_(end), from_file_(from_file) {
+        // A large text gets at once a stack big enough for nearly any file
+        // (a dictionary entry takes some eight bytes of text at least): its
+        // pages come only as they are used, and it never has to be copied.
+        const auto guess = static_cast<std::size_t>(end - begin) / 8;
+        if (guess * sizeof(Node*) >= kHugePage) stack_.reserve(guess);
+    }
 
     ~Reader() {
         for (Node* n : stack_) release(n);
