@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "plist.h"
@@ -38,9 +40,18 @@ constexpr Compare nocase = Compare::ignore_case;
 struct Streams {
     std::ostream& out;
     std::ostream& err;
+    std::string line;  // the report line being put together
+
     std::ostream& error() {
         out.flush();
         return err;
+    }
+    // Writes one report line to `out`, put together first so that the many
+    // lines of a large report cost one stream call each.
+    void report(std::initializer_list<std::string_view> parts) {
+        line.clear();
+        for (const std::string_view part : parts) line += part;
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
 };
 
@@ -48,11 +59,24 @@ struct Streams {
 // as a big-endian word padded with zeros: words compare as the folded bytes
 // would.
 std::uint64_t folded_word(std::string_view text, std::size_t at) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
     std::uint64_t w = 0;
-    if (text.size() >= at + 8) {
-        std::memcpy(&w, text.data() + at, 8);
-    } else if (text.size() > at) {
-        std::memcpy(&w, text.data() + at, text.size() - at);
+    if (n >= at + 8) {
+        std::memcpy(&w, p + at, 8);
+    } else if (n > at && n >= 8) {
+        // The last eight bytes, shifted so that those before `at` drop out.
+        std::memcpy(&w, p + n - 8, 8);
+        w >>= 8 * (8 - (n - at));
+    } else if (n > at && n >= 4) {  // here at is 0: two halves that may overlap
+        std::uint32_t low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        w = low | (std::uint64_t{high} << (8 * (n - 4)));
+    } else {
+        for (std::size_t i = at; i < n; ++i) {
+            w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * (i - at));
+        }
     }
     // Sets bit 5 of every byte that holds 'A' to 'Z'.
     constexpr std::uint64_t ones = 0x0101010101010101ull;
@@ -68,8 +92,11 @@ std::uint64_t folded_word(std::string_view text, std::size_t at) {
 // in stored order, whose key matches.
 class KeyTable {
 public:
-    // Throws std::bad_alloc when there is no memory for the table.
-    explicit KeyTable(const Value& dictionary) : entries_(dictionary.entries()) {
+    class SortRoom;
+
+    // Throws std::bad_alloc when there is no memory for the table. `room`
+    // lends the sort its working space.
+    KeyTable(const Value& dictionary, SortRoom& room) : entries_(dictionary.entries()) {
         order_.reserve(entries_.size());
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const std::string_view text = entries_[i].key.text();
@@ -90,7 +117,7 @@ public:
             // A large table is put in order of the first 16 folded bytes and
             // the length first; the runs this leaves tied (longer keys that
             // share those bytes, and case variants) then get the full order.
-            radix_sort(order_);
+            radix_sort(order_, room);
             for (std::size_t i = 0, end = 0; i < order_.size(); i = end) {
                 for (end = i + 1; end < order_.size() && same_prefix(order_[i], order_[end]); ++end) {
                 }
@@ -136,6 +163,28 @@ private:
         std::uint32_t length;  // of the key, or 17 for any longer one
     };
 
+public:
+    // The working space of the radix sort, shared by the tables of a run so
+    // that the second one needs no fresh memory.
+    class SortRoom {
+    public:
+        // Throws std::bad_alloc.
+        Slot* get(std::size_t n) {
+            if (n > size_) {
+                slots_.reset();
+                slots_.reset(new Slot[n]);
+                size_ = n;
+            }
+            return slots_.get();
+        }
+
+    private:
+        std::unique_ptr<Slot[]> slots_;
+        std::size_t size_ = 0;
+    };
+
+private:
+
     std::string_view text(const Slot& s) const { return entries_[s.entry].key.text(); }
 
     static constexpr std::size_t kRadixFrom = 1024;
@@ -148,7 +197,7 @@ private:
     // over the bytes in which the slots differ at all: keys often share a
     // long common beginning. It makes no comparisons to mispredict.
     // Throws std::bad_alloc.
-    static void radix_sort(std::vector<Slot>& slots) {
+    static void radix_sort(std::vector<Slot>& slots, SortRoom& room) {
         const std::size_t n = slots.size();
         std::uint64_t head_varies = 0;
         std::uint64_t tail_varies = 0;
@@ -158,9 +207,8 @@ private:
             tail_varies |= s.tail ^ slots[0].tail;
             length_varies |= s.length ^ slots[0].length;
         }
-        std::unique_ptr<Slot[]> spare(new Slot[n]);
         Slot* from = slots.data();
-        Slot* to = spare.get();
+        Slot* to = room.get(n);
         const auto pass = [&](auto digit) {
             std::size_t start[256] = {};
             for (std::size_t i = 0; i < n; ++i) ++start[digit(from[i])];
@@ -217,9 +265,9 @@ private:
 
 // The key table of a dictionary, or none when there is no memory for it: then
 // the walks that need it fail with "Key extraction failed".
-std::optional<KeyTable> key_table(const Value& dictionary) {
+std::optional<KeyTable> key_table(const Value& dictionary, KeyTable::SortRoom& room) {
     try {
-        return KeyTable(dictionary);
+        return KeyTable(dictionary, room);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -274,8 +322,7 @@ int diff_keys(Value& target, const std::optional<KeyTable>& target_keys,
         if (merge && count > 0 && source.same(last_added, source, i)) continue;
         ++count;
         const Value& value = source.value(i);
-        io.out << "Different key " << source.key(i).text() << " (value " << plist::describe(value)
-               << ")\n";
+        io.report({"Different key ", source.key(i).text(), " (value ", plist::describe(value), ")\n"});
         if (merge) {
             target.insert(source.key(i), value.deep_copy(), nocase);
             last_added = i;
@@ -296,8 +343,14 @@ struct Loaded {
 
     // Builds both key tables; a table that finds no memory stays none.
     void make_key_tables() {
-        first_keys = key_table(first);
-        second_keys = key_table(second);
+        KeyTable::SortRoom room;
+        try {
+            room.get(std::max(first.size(), second.size()));  // at once for the larger
+        } catch (const std::bad_alloc&) {
+            // Each table then tries on its own.
+        }
+        first_keys = key_table(first, room);
+        second_keys = key_table(second, room);
     }
 };
 
@@ -369,8 +422,8 @@ void compare_values(Loaded& run, Streams& io) {
         const Value& older = first_keys->value(i);
         const Value& newer = second_keys->value(at);
         if (!plist::equal(older, newer, nocase)) {
-            io.out << "Key " << first_keys->key(i).text() << ": " << plist::describe(newer)
-                   << " => " << plist::describe(older) << '\n';
+            io.report({"Key ", first_keys->key(i).text(), ": ", plist::describe(newer), " => ",
+                       plist::describe(older), "\n"});
         }
     }
 }
@@ -378,7 +431,7 @@ void compare_values(Loaded& run, Streams& io) {
 }  // namespace
 
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
-    Streams io{out, err};
+    Streams io{out, err, {}};
     if (argv.size() < 2) return usage(io);
 
     Mode mode = Mode::key_compare;
