@@ -310,6 +310,16 @@ private:
         }
     }
 
+    // `value` with the strings that make up most of a file read in place,
+    // without the call.
+    Node* element_value(int depth) {
+        if (p_ != end_) {
+            if (is(static_cast<unsigned char>(*p_), kUnquoted)) return unquoted();
+            if (*p_ == '"') return quoted();
+        }
+        return value(depth);
+    }
+
     Node* unquoted() {
         const char* start = p_;
         const char* p = start;
@@ -322,20 +332,19 @@ private:
     Node* quoted() {
         const char* open = p_;
         const char* start = open + 1;
-        const char* p = start;
-        const char* e = end_;
-        p = scan_plain_quoted(p, e);
+        const char* p = scan_plain_quoted(start, end_);
+        if (p != end_ && *p == '"') {
+            p_ = p + 1;
+            return make_text(pool_, Kind::string, {start, static_cast<std::size_t>(p - start)});
+        }
         p_ = p;
-        if (p_ == end_) {
-            fail(open, "unterminated string");
-            return nullptr;
-        }
-        if (*p_ == '"') {
-            std::string_view text(start, static_cast<std::size_t>(p_ - start));
-            ++p_;
-            return make_text(pool_, Kind::string, text);
-        }
-        scratch_.assign(start, p_);
+        return quoted_rest(open);
+    }
+
+    // The rest of a quoted string from its first escape (or the end of the
+    // text) under the reading position; out of line, as few strings have one.
+    [[gnu::noinline]] Node* quoted_rest(const char* open) {
+        scratch_.assign(open + 1, p_);
         while (p_ < end_ && *p_ != '"') {
             if (*p_ != '\\') {
                 const char* run = p_;
@@ -498,9 +507,13 @@ private:
                 return nullptr;
             }
             if (*p_ == ')') break;
-            Node* element = value(depth + 1);
+            Node* element = element_value(depth + 1);
             if (!element) return nullptr;
             stack_.push_back(element);
+            if (p_ != end_ && *p_ == ',') {  // the usual end of an element
+                ++p_;
+                continue;
+            }
             if (!skip_space()) return nullptr;
             if (p_ == end_) {
                 fail(open, "unterminated array");
@@ -556,20 +569,31 @@ private:
                 }
                 hashes_.push_back(folded_hash(text_of(key)));
             }
-            if (!skip_space()) return nullptr;
-            if (p_ == end_) {
-                fail(open, "unterminated dictionary");
-                return nullptr;
+            // " = " with the value right after it, as files are written, is
+            // passed over at once.
+            if (end_ - p_ >= 4 && p_[0] == ' ' && p_[1] == '=' && p_[2] == ' ' &&
+                !is(static_cast<unsigned char>(p_[3]), kSpace) && p_[3] != '/') {
+                p_ += 3;
+            } else {
+                if (!skip_space()) return nullptr;
+                if (p_ == end_) {
+                    fail(open, "unterminated dictionary");
+                    return nullptr;
+                }
+                if (*p_ != '=') {
+                    fail(p_, "expected '=' after key, saw " + shown(p_, end_));
+                    return nullptr;
+                }
+                ++p_;
+                if (!skip_space()) return nullptr;
             }
-            if (*p_ != '=') {
-                fail(p_, "expected '=' after key, saw " + shown(p_, end_));
-                return nullptr;
-            }
-            ++p_;
-            if (!skip_space()) return nullptr;
-            Node* v = value(depth + 1);
+            Node* v = element_value(depth + 1);
             if (!v) return nullptr;
             stack_.push_back(v);
+            if (p_ != end_ && *p_ == ';') {  // the usual end of an entry
+                ++p_;
+                continue;
+            }
             if (!skip_space()) return nullptr;
             if (p_ == end_) {
                 fail(open, "unterminated dictionary");

@@ -490,12 +490,19 @@ void erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash) {
 void dict_fill(DictNode* d, Node* const* pairs, const std::uint32_t* hashes, std::size_t n) {
     DictEntry* e = d->entries();
     if (n <= kSmallDict) {
+        // Key lengths at hand, so that most keys are told apart without
+        // reaching the earlier keys' nodes.
+        std::size_t lengths[kSmallDict];
         for (std::size_t i = 0; i < n; ++i) {
             Node* key = pairs[2 * i];
             std::string_view k = text_of(key);
             std::uint32_t j = 0;
-            while (j < d->used && !(e[j].key && key_matches(e[j].key, k, Compare::exact))) ++j;
+            while (j < d->used && !(lengths[j] == k.size() && e[j].key &&
+                                    key_matches(e[j].key, k, Compare::exact))) {
+                ++j;
+            }
             if (j < d->used) erase_at(d, j, 0);
+            lengths[d->used] = k.size();
             e[d->used++] = {key, pairs[2 * i + 1]};
             ++d->live;
         }
