@@ -252,7 +252,26 @@ void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept;
 
 inline void drop(Node* child, int depth, std::vector<Node*>& deferred) noexcept {
     if (!child || --child->refs != 0) return;
-    if (child->kind() <= Kind::data && !(child->meta & kNamed)) {
+    const std::uint32_t meta = child->meta;
+#ifndef PLIST_PLAIN_MALLOC
+    // A short text without a name, most of any tree, goes straight back to
+    // its free list: header, bytes and NUL in 8-byte units.
+    constexpr std::uint32_t kContainer = 0x2;  // set for arrays and dictionaries
+    static_assert((static_cast<std::uint32_t>(Kind::array) & kContainer) &&
+                  (static_cast<std::uint32_t>(Kind::dictionary) & kContainer) &&
+                  !(static_cast<std::uint32_t>(Kind::string) & kContainer) &&
+                  !(static_cast<std::uint32_t>(Kind::data) & kContainer));
+    if (!(meta & (kContainer | kNamed | kBig))) {
+        const std::size_t cls = ((meta >> kLenShift) + 16) >> 3;
+        if (cls <= kMaxPooled / 8) {
+            auto* b = reinterpret_cast<FreeBlock*>(child);
+            b->next = pool.free_lists[cls];
+            pool.free_lists[cls] = b;
+            return;
+        }
+    }
+#endif
+    if (static_cast<Kind>(meta & kKindMask) <= Kind::data && !(meta & kNamed)) {
         free_text(static_cast<TextNode*>(child));
     } else if (depth < kDeepest) {
         destroy_tree(child, depth + 1, deferred);
@@ -490,19 +509,25 @@ void erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash) {
 void dict_fill(DictNode* d, Node* const* pairs, const std::uint32_t* hashes, std::size_t n) {
     DictEntry* e = d->entries();
     if (n <= kSmallDict) {
-        // Key lengths at hand, so that most keys are told apart without
-        // reaching the earlier keys' nodes.
-        std::size_t lengths[kSmallDict];
+        // A key is looked for among the earlier ones only when a bit taken
+        // from its length and its first and last bytes was seen before:
+        // nearly every key of a file is new.
+        std::uint64_t seen = 0;
         for (std::size_t i = 0; i < n; ++i) {
             Node* key = pairs[2 * i];
             std::string_view k = text_of(key);
-            std::uint32_t j = 0;
-            while (j < d->used && !(lengths[j] == k.size() && e[j].key &&
-                                    key_matches(e[j].key, k, Compare::exact))) {
-                ++j;
+            unsigned mark = static_cast<unsigned>(k.size());
+            if (!k.empty()) {
+                mark += static_cast<unsigned char>(k.front()) * 7u +
+                        static_cast<unsigned char>(k.back()) * 3u;
             }
-            if (j < d->used) erase_at(d, j, 0);
-            lengths[d->used] = k.size();
+            const std::uint64_t bit = std::uint64_t{1} << (mark & 63);
+            if (seen & bit) {
+                std::uint32_t j = 0;
+                while (j < d->used && !(e[j].key && key_matches(e[j].key, k, Compare::exact))) ++j;
+                if (j < d->used) erase_at(d, j, 0);
+            }
+            seen |= bit;
             e[d->used++] = {key, pairs[2 * i + 1]};
             ++d->live;
         }

@@ -79,18 +79,21 @@ TEST_F(ReaderTest, ReadsEachForm) {
     }
 }
 
-// A dictionary with more entries than the small-dictionary scan handles
-// keeps the same rules (repeated key, order).
-TEST_F(ReaderTest, LargeDictionaryKeepsRules) {
-    std::string text = "{";
-    plist::Value expected = plist::Value::dictionary();
-    for (int i = 0; i < 40; ++i) {
-        text += "k" + std::to_string(i) + " = v" + std::to_string(i) + ";";
-        if (i != 7) expected.insert("k" + std::to_string(i), S("v" + std::to_string(i)));
+// Dictionaries of every size keep the same rules (repeated key, order),
+// whether the reader checks their keys by a scan or through the index.
+TEST_F(ReaderTest, DictionariesOfAnySizeKeepRules) {
+    for (int size : {12, 16, 17, 40}) {
+        SCOPED_TRACE(size);
+        std::string text = "{";
+        plist::Value expected = plist::Value::dictionary();
+        for (int i = 0; i < size - 1; ++i) {
+            text += "k" + std::to_string(i) + " = v" + std::to_string(i) + ";";
+            if (i != 7) expected.insert("k" + std::to_string(i), S("v" + std::to_string(i)));
+        }
+        text += "k7 = again;}";
+        expected.insert("k7", S("again"));
+        plist_test::expect_reads(dir_, text, expected);
     }
-    text += "k7 = again;}";
-    expected.insert("k7", S("again"));
-    plist_test::expect_reads(dir_, text, expected);
 }
 
 struct WriteCase {
