@@ -117,6 +117,27 @@ inline const char* scan_plain_quoted(const char* p, const char* e) {
     return p;
 }
 
+#if defined(__SSE2__)
+// Decodes the eight hex digits at `p` into four bytes at `out`; false, with
+// nothing written, when any of them is not a hex digit.
+inline bool decode_hex8(const char* p, char* out) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i digit = in_range(v, '0', '9');
+    const __m128i letter = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'f');
+    if ((_mm_movemask_epi8(_mm_or_si128(digit, letter)) & 0xff) != 0xff) return false;
+    // A digit's value is its low four bits, a letter's those plus nine; each
+    // 16-bit lane holds a high digit, then a low one.
+    const __m128i value = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0f)),
+                                       _mm_and_si128(letter, _mm_set1_epi8(9)));
+    const __m128i high = _mm_and_si128(value, _mm_set1_epi16(0x00ff));
+    const __m128i low = _mm_srli_epi16(value, 8);
+    const __m128i bytes = _mm_packus_epi16(_mm_or_si128(_mm_slli_epi16(high, 4), low), low);
+    const auto word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+    std::memcpy(out, &word, 4);
+    return true;
+}
+#endif
+
 void put_utf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -448,8 +469,16 @@ private:
         char* out = scratch_.data();
         int high = -1;
         for (;;) {
-            // Pairs of digits without blanks are the common case.
             if (high < 0) {
+#if defined(__SSE2__)
+                // Groups of eight digits and a blank, as files are written.
+                while (stop - p >= 8 && decode_hex8(p, out)) {
+                    p += 8;
+                    out += 4;
+                    if (p != stop && *p == ' ') ++p;
+                }
+#endif
+                // Pairs of digits without blanks.
                 int a, b;
                 while (stop - p >= 2 && (a = hex_value(static_cast<unsigned char>(p[0]))) >= 0 &&
                        (b = hex_value(static_cast<unsigned char>(p[1]))) >= 0) {
