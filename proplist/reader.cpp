@@ -38,6 +38,16 @@ constexpr CharTable kChars;
 
 inline bool is(unsigned char c, unsigned char cls) { return kChars.t[c] & cls; }
 
+// Whether the first three of four bytes, as loaded from memory, are " = ".
+inline bool equals_blank(std::uint32_t four) {
+    constexpr unsigned char kWant[4] = {' ', '=', ' ', 0};
+    constexpr unsigned char kMask[4] = {0xff, 0xff, 0xff, 0};
+    std::uint32_t want, mask;
+    std::memcpy(&want, kWant, 4);
+    std::memcpy(&mask, kMask, 4);
+    return (four & mask) == want;
+}
+
 struct HexTable {
     signed char v[256] = {};
     constexpr HexTable() {
@@ -600,8 +610,10 @@ private:
             }
             // " = " with the value right after it, as files are written, is
             // passed over at once.
-            if (end_ - p_ >= 4 && p_[0] == ' ' && p_[1] == '=' && p_[2] == ' ' &&
-                !is(static_cast<unsigned char>(p_[3]), kSpace) && p_[3] != '/') {
+            std::uint32_t next4 = 0;
+            if (end_ - p_ >= 4) std::memcpy(&next4, p_, 4);
+            if (equals_blank(next4) && !is(static_cast<unsigned char>(p_[3]), kSpace) &&
+                p_[3] != '/') {
                 p_ += 3;
             } else {
                 if (!skip_space()) return nullptr;
