@@ -277,14 +277,17 @@ double median(std::vector<double> v) {
 
 void report(const char* name, std::size_t size, const Record& r, double memory_ratio) {
     std::printf("%s (%zu bytes)\n", name, size);
+    // Each turn measures both sides back to back, in about the same state of
+    // the machine, so the median of the turns' ratios is the figure to judge;
+    // the best figures of either side may come from different moments.
     std::printf(
-        "  parse: ours %8.1f MB/s   python %7.1f MB/s   ratio %5.1fx (goal >= 4x), "
-        "median of turns %.1fx\n",
+        "  parse: ours %8.1f MB/s   python %7.1f MB/s   (best of each: %.1fx)   "
+        "ratio, median of turns %5.1fx (goal >= 4x)\n",
         r.ours.parse_mbs, r.theirs.parse_mbs, r.ours.parse_mbs / r.theirs.parse_mbs,
         median(r.parse_ratios));
     std::printf(
-        "  write: ours %8.1f MB/s   python %7.1f MB/s   ratio %5.1fx (goal >= 5x), "
-        "median of turns %.1fx\n",
+        "  write: ours %8.1f MB/s   python %7.1f MB/s   (best of each: %.1fx)   "
+        "ratio, median of turns %5.1fx (goal >= 5x)\n",
         r.ours.write_mbs, r.theirs.write_mbs, r.ours.write_mbs / r.theirs.write_mbs,
         median(r.write_ratios));
     std::printf("  tree memory: %.2f x file size (goal <= 3x)\n", memory_ratio);
