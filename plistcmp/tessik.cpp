@@ -119,7 +119,8 @@ public:
             // share those bytes, and case variants) then get the full order.
             radix_sort(order_, room);
             for (std::size_t i = 0, end = 0; i < order_.size(); i = end) {
-                for (end = i + 1; end < order_.size() && same_prefix(order_[i], order_[end]); ++end) {
+                for (end = i + 1; end < order_.size() && same_prefix(order_[i], order_[end]);
+                     ++end) {
                 }
                 if (end - i > 1) std::sort(order_.begin() + i, order_.begin() + end, before);
             }
@@ -158,7 +159,7 @@ private:
         // compares need not reach the key itself.
         std::uint64_t head;
         std::uint64_t tail;
-        std::uint32_t entry;  // its entry in stored order
+        std::uint32_t entry;   // its entry in stored order
         std::uint32_t found;   // the entry that a lookup of it finds
         std::uint32_t length;  // of the key, or 17 for any longer one
     };
@@ -184,7 +185,6 @@ public:
     };
 
 private:
-
     std::string_view text(const Slot& s) const { return entries_[s.entry].key.text(); }
 
     static constexpr std::size_t kRadixFrom = 1024;
@@ -322,7 +322,8 @@ int diff_keys(Value& target, const std::optional<KeyTable>& target_keys,
         if (merge && count > 0 && source.same(last_added, source, i)) continue;
         ++count;
         const Value& value = source.value(i);
-        io.report({"Different key ", source.key(i).text(), " (value ", plist::describe(value), ")\n"});
+        io.report(
+            {"Different key ", source.key(i).text(), " (value ", plist::describe(value), ")\n"});
         if (merge) {
             target.insert(source.key(i), value.deep_copy(), nocase);
             last_added = i;
@@ -359,12 +360,12 @@ Loaded& loaded() {
     return *kept;
 }
 
-void compare_keys(Loaded& run, Streams& io) {
-    run.make_key_tables();
-    Value& first = run.first;
-    Value& second = run.second;
-    const auto& first_keys = run.first_keys;
-    const auto& second_keys = run.second_keys;
+void compare_keys(Loaded& state, Streams& io) {
+    state.make_key_tables();
+    Value& first = state.first;
+    Value& second = state.second;
+    const auto& first_keys = state.first_keys;
+    const auto& second_keys = state.second_keys;
     io.out << "Comparing...\n";
     int r = diff_keys(first, first_keys, second_keys, false, io);
     if (r < 0) {
@@ -382,10 +383,10 @@ void compare_keys(Loaded& run, Streams& io) {
 }
 
 // Returns 1 when the merged file could not be saved, else 0.
-int merge_keys(Loaded& run, Streams& io) {
-    run.make_key_tables();
-    Value& first = run.first;
-    const int r = diff_keys(first, run.first_keys, run.second_keys, true, io);
+int merge_keys(Loaded& state, Streams& io) {
+    state.make_key_tables();
+    Value& first = state.first;
+    const int r = diff_keys(first, state.first_keys, state.second_keys, true, io);
     if (r <= 0) return 0;
     io.out << "Saving " << r << " changes in " << first.filename() << "...\n";
     std::string why;
@@ -398,12 +399,12 @@ int merge_keys(Loaded& run, Streams& io) {
     return 0;
 }
 
-void compare_values(Loaded& run, Streams& io) {
-    run.make_key_tables();
-    Value& first = run.first;
-    Value& second = run.second;
-    const auto& first_keys = run.first_keys;
-    const auto& second_keys = run.second_keys;
+void compare_values(Loaded& state, Streams& io) {
+    state.make_key_tables();
+    Value& first = state.first;
+    Value& second = state.second;
+    const auto& first_keys = state.first_keys;
+    const auto& second_keys = state.second_keys;
     // A walk that fails has written its line; the mode goes on.
     io.out << "Keys only in in " << first.filename() << ":-\n";
     diff_keys(second, second_keys, first_keys, false, io);
@@ -453,20 +454,20 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
 
     // The second file is loaded even when the first failed, so that both get
     // their messages.
-    Loaded& run = loaded();
-    run = Loaded();
-    run.first = load_dictionary(argv[i], io);
-    run.second = load_dictionary(argv[i + 1], io);
-    if (!run.first || !run.second) return 1;
+    Loaded& state = loaded();
+    state = Loaded();
+    state.first = load_dictionary(argv[i], io);
+    state.second = load_dictionary(argv[i + 1], io);
+    if (!state.first || !state.second) return 1;
 
     switch (mode) {
         case Mode::key_compare:
-            compare_keys(run, io);
+            compare_keys(state, io);
             return 0;
         case Mode::key_merge:
-            return merge_keys(run, io);
+            return merge_keys(state, io);
         case Mode::value_compare:
-            compare_values(run, io);
+            compare_values(state, io);
             return 0;
     }
     return 0;

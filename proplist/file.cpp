@@ -203,9 +203,8 @@ Parsed read_whole_file(const std::string& path) {
     // Read straight into a buffer of the file's size; files whose size
     // fstat does not know (pipes, /proc) simply grow it. A large buffer is
     // rounded up to whole huge pages: it lives only while the text is read.
-    std::size_t size = S_ISREG(st.st_mode) && st.st_size > 0
-                           ? static_cast<std::size_t>(st.st_size) + 1
-                           : 65536;
+    std::size_t size =
+        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
     if (size >= kHugePage) size = round_up_to_huge(size);
     Buffer text;
     text.resize(size, 0);

@@ -294,7 +294,6 @@ inline std::uint32_t folded_hash(std::string_view key) {
     return static_cast<std::uint32_t>(h >> 32);
 }
 
-
 // The reader behind read_text and read_file (reader.cpp); `from_file`
 // chooses the wording of the empty-input error.
 Parsed read_bytes(std::string_view text, bool from_file);

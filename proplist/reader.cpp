@@ -3,8 +3,8 @@
 // error into a line and column only when one occurs, so the common path does
 // no line counting. Children of the container being read wait on one shared
 // stack and move into a block of exactly their number once it closes.
-#include <new>
 #include <cstring>
+#include <new>
 #include <string>
 
 #if defined(__SSE2__)

@@ -37,8 +37,8 @@ std::uintptr_t round_up(std::uintptr_t n, std::uintptr_t to) { return (n + to - 
 #ifndef PLIST_PLAIN_MALLOC
 void* map_aligned(std::size_t bytes) {
     const std::size_t len = round_up(bytes, kPage);
-    void* map = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                     -1, 0);
+    void* map =
+        mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(map);
     const auto aligned = round_up(start, kHugePage);
@@ -257,10 +257,10 @@ inline void drop(Node* child, int depth, std::vector<Node*>& deferred) noexcept 
     // A short text without a name, most of any tree, goes straight back to
     // its free list: header, bytes and NUL in 8-byte units.
     constexpr std::uint32_t kContainer = 0x2;  // set for arrays and dictionaries
-    static_assert((static_cast<std::uint32_t>(Kind::array) & kContainer) &&
-                  (static_cast<std::uint32_t>(Kind::dictionary) & kContainer) &&
-                  !(static_cast<std::uint32_t>(Kind::string) & kContainer) &&
-                  !(static_cast<std::uint32_t>(Kind::data) & kContainer));
+    static_assert((static_cast<std::uint32_t>(Kind::array) & kContainer) != 0 &&
+                  (static_cast<std::uint32_t>(Kind::dictionary) & kContainer) != 0 &&
+                  (static_cast<std::uint32_t>(Kind::string) & kContainer) == 0 &&
+                  (static_cast<std::uint32_t>(Kind::data) & kContainer) == 0);
     if (!(meta & (kContainer | kNamed | kBig))) {
         const std::size_t cls = ((meta >> kLenShift) + 16) >> 3;
         if (cls <= kMaxPooled / 8) {
@@ -390,7 +390,8 @@ void index_rebuild(DictNode* d, std::size_t room) {
     std::uint32_t bits = 4;
     while ((std::size_t{1} << bits) * 3 / 4 < room) ++bits;
     free_index(d);
-    d->index = static_cast<std::uint32_t*>(big_alloc((std::size_t{1} << bits) * sizeof(Slot), true));
+    d->index =
+        static_cast<std::uint32_t*>(big_alloc((std::size_t{1} << bits) * sizeof(Slot), true));
     d->index_bits = bits;
     const DictEntry* e = d->entries();
     for (std::uint32_t i = 0; i < d->used; ++i) {

@@ -403,8 +403,15 @@ TEST_F(TessikTest, KeyCompare) {
 // characters between 'Z' and 'a'; the expected lines come from that rule
 // applied directly.
 TEST_F(TessikTest, LargeTablesKeepTheOrder) {
-    const char* const stems[] = {"org.desk.Window.Placement.", "ORG.desk.window.placement.",
-                                 "Key",  "key_", "KEY[", "k", "Zeta.", "zeta", "a"};
+    const char* const stems[] = {"org.desk.Window.Placement.",
+                                 "ORG.desk.window.placement.",
+                                 "Key",
+                                 "key_",
+                                 "KEY[",
+                                 "k",
+                                 "Zeta.",
+                                 "zeta",
+                                 "a"};
     const auto fold = [](std::string text) {
         for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return text;
@@ -446,8 +453,12 @@ TEST_F(TessikTest, LargeTablesKeepTheOrder) {
     for (const auto& [key, value] : report) {
         expected += "Different key " + key + " (value " + value + ")\n";
     }
-    check({"thousands of keys", {"old", "new"}, {{"old", older_text}, {"new", newer_text}},
-           expected, "", 0});
+    check({"thousands of keys",
+           {"old", "new"},
+           {{"old", older_text}, {"new", newer_text}},
+           expected,
+           "",
+           0});
 }
 
 // Key merge adds every key of the second file that the first lacks, at the
