@@ -267,6 +267,14 @@ private:
             p_ = p + 1;
             return true;
         }
+        return skip_long_space();
+    }
+
+    // skip_space for a gap that is most likely a line break and indentation,
+    // as before each entry of a file: straight to the scan.
+    bool skip_long_space() {
+        const char* p = p_;
+        const char* e = end_;
         for (;;) {
             p = scan_space(p, e);
             if (e - p < 2 || p[0] != '/') break;
@@ -583,7 +591,7 @@ private:
         std::size_t hash_base = hashes_.size();
         std::size_t pairs = 0;
         for (;;) {
-            if (!skip_space()) return nullptr;
+            if (!skip_long_space()) return nullptr;
             if (p_ == end_) {
                 fail(open, "unterminated dictionary");
                 return nullptr;
