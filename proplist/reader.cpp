@@ -69,10 +69,10 @@ inline int hex_value(unsigned char c) { return kHexValue.v[c]; }
 // which avoids a mispredicted branch at the end of most short runs.
 #if defined(__SSE2__)
 inline __m128i in_range(__m128i v, char lo, char hi) {
-    // Signed compares: every bound is below 0x80, so bytes from 0x80 up
-    // (negative) are never in range.
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
+    // Moves [lo, hi] to the bottom of the signed range, where one compare
+    // tells it from every other byte.
+    const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - lo)));
+    return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + (hi - lo + 1))));
 }
 
 inline unsigned outside(__m128i member) {
