@@ -10,6 +10,9 @@
 // scattered nodes once per key.
 #include "tessik.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +58,21 @@ struct Streams {
     }
 };
 
+// Asks the kernel for all pages of a large table at once: a page fault on
+// each of them would cost more than filling them.
+void prefault(void* block, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+    if (end > begin)
+        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 // The first eight bytes of `text` from `at` on, letters folded to lower case,
 // as a big-endian word padded with zeros: words compare as the folded bytes
 // would.
@@ -98,6 +116,7 @@ public:
     // lends the sort its working space.
     KeyTable(const Value& dictionary, SortRoom& room) : entries_(dictionary.entries()) {
         order_.reserve(entries_.size());
+        prefault(order_.data(), order_.capacity() * sizeof(Slot));
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const std::string_view text = entries_[i].key.text();
             const auto at = static_cast<std::uint32_t>(i);
@@ -175,6 +194,7 @@ public:
                 slots_.reset();
                 slots_.reset(new Slot[n]);
                 size_ = n;
+                prefault(slots_.get(), n * sizeof(Slot));
             }
             return slots_.get();
         }

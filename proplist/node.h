@@ -110,6 +110,8 @@ inline constexpr std::uint32_t kSmallDict = 16;
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 void* big_alloc(std::size_t bytes, bool zeroed);
 void big_free(void* block, std::size_t bytes) noexcept;
+// Asks for all pages of a large block at once (from 256 KiB up; a hint).
+void prefault(void* block, std::size_t bytes) noexcept;
 
 // The block pool (value.cpp): blocks up to kMaxPooled bytes come from
 // per-thread free lists of 8-byte size classes, carved from larger chunks.

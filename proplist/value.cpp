@@ -58,16 +58,21 @@ void* big_alloc(std::size_t bytes, bool zeroed) {
 #endif
     void* p = zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
     if (!p) throw std::bad_alloc();
-#ifdef MADV_POPULATE_WRITE
-    if (bytes >= 256 * 1024) {
-        const auto begin = round_up(reinterpret_cast<std::uintptr_t>(p), kPage);
-        const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
-        if (end > begin) {
-            (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-        }
-    }
-#endif
+    prefault(p, bytes);
     return p;
+}
+
+void prefault(void* block, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    if (bytes < 256 * 1024) return;
+    const auto begin = round_up(reinterpret_cast<std::uintptr_t>(block), kPage);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
+    if (end > begin)
+        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
 }
 
 void big_free(void* block, std::size_t bytes) noexcept {
@@ -715,6 +720,7 @@ std::vector<Value::Entry> Value::entries() const {
     if (!is_dictionary()) return out;
     auto* d = static_cast<const DictNode*>(node_);
     out.reserve(d->live);
+    prefault(out.data(), out.capacity() * sizeof(Entry));
     const DictEntry* e = d->entries();
     for (std::uint32_t i = 0; i < d->used; ++i) {
         if (e[i].key) out.push_back({Access::share(e[i].key), Access::share(e[i].value)});
