@@ -9,7 +9,6 @@
 // The generated content is the same on every run (fixed seed). The Python
 // side runs bench/proplist_bench.py on the same files; its figures come back
 // on its standard output.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,9 +183,13 @@ double best_seconds(int rounds, int reps, F&& f) {
     return best;
 }
 
-std::size_t heap_in_use() {
-    struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+// Resident memory of this process: what the trees take in fact, whether it
+// came from malloc or from the library's own mappings of large blocks.
+std::size_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 struct Figures {
@@ -199,9 +202,9 @@ struct Figures {
 double tree_memory_ratio(const std::string& text, int copies) {
     std::vector<plist::Value> trees;
     trees.reserve(static_cast<std::size_t>(copies));
-    std::size_t before = heap_in_use();
+    std::size_t before = resident_bytes();
     for (int i = 0; i < copies; ++i) trees.push_back(plist::read_text(text).value);
-    std::size_t after = heap_in_use();
+    std::size_t after = resident_bytes();
     return static_cast<double>(after - before) / copies / static_cast<double>(text.size());
 }
 
@@ -253,13 +256,40 @@ bool measure_python(const std::string& python, const std::string& script, const 
     return f.parse_mbs > 0 && f.write_mbs > 0;
 }
 
-void report(const char* name, std::size_t size, const Figures& ours, const Figures& theirs,
-            double memory_ratio) {
+// One file's figures over all turns: each side's best, and the ratio of
+// every turn, whose median shows how much the best figures owe to luck.
+struct Record {
+    Figures ours, theirs;
+    std::vector<double> parse_ratios, write_ratios;
+
+    void add(const Figures& o, const Figures& t) {
+        keep_best(ours, o);
+        keep_best(theirs, t);
+        parse_ratios.push_back(o.parse_mbs / t.parse_mbs);
+        write_ratios.push_back(o.write_mbs / t.write_mbs);
+    }
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void report(const char* name, std::size_t size, const Record& r, double memory_ratio) {
     std::printf("%s (%zu bytes)\n", name, size);
-    std::printf("  parse: ours %8.1f MB/s   python %7.1f MB/s   ratio %5.1fx (goal >= 4x)\n",
-                ours.parse_mbs, theirs.parse_mbs, ours.parse_mbs / theirs.parse_mbs);
-    std::printf("  write: ours %8.1f MB/s   python %7.1f MB/s   ratio %5.1fx (goal >= 5x)\n",
-                ours.write_mbs, theirs.write_mbs, ours.write_mbs / theirs.write_mbs);
+    // Each turn measures both sides back to back, in about the same state of
+    // the machine, so the median of the turns' ratios is the figure to judge;
+    // the best figures of either side may come from different moments.
+    std::printf(
+        "  parse: ours %8.1f MB/s   python %7.1f MB/s   (best of each: %.1fx)   "
+        "ratio, median of turns %5.1fx (goal >= 4x)\n",
+        r.ours.parse_mbs, r.theirs.parse_mbs, r.ours.parse_mbs / r.theirs.parse_mbs,
+        median(r.parse_ratios));
+    std::printf(
+        "  write: ours %8.1f MB/s   python %7.1f MB/s   (best of each: %.1fx)   "
+        "ratio, median of turns %5.1fx (goal >= 5x)\n",
+        r.ours.write_mbs, r.theirs.write_mbs, r.ours.write_mbs / r.theirs.write_mbs,
+        median(r.write_ratios));
     std::printf("  tree memory: %.2f x file size (goal <= 3x)\n", memory_ratio);
 }
 
@@ -337,19 +367,21 @@ int main(int argc, char** argv) {
 
     double big_memory = std::atof(run_self("--memory " + big_path + " 1").c_str());
     double small_memory = std::atof(run_self("--memory " + small_path + " 200").c_str());
-    // The two sides take turns, three times each, and each keeps its best
-    // figures: on a shared machine the load changes from second to second,
-    // and a side measured only once could be caught at a busy moment.
-    Figures ours_big, ours_small, py_big, py_small;
+    // The two sides take turns, seven times, each measuring a file right
+    // after the other, and each keeps its best figures: on a shared machine
+    // the load changes from second to second, and a side measured only once
+    // could be caught at a busy moment.
+    Record big_record, small_record;
     bool ok = true;
-    for (int turn = 0; turn < 3 && ok; ++turn) {
-        keep_best(ours_big, parse_figures(run_self("--speed " + big_path + " 5 1")));
-        keep_best(ours_small, parse_figures(run_self("--speed " + small_path + " 10 500")));
-        Figures big_turn, small_turn;
-        ok = measure_python(python, script, big_path, 5, 1, big_turn) &&
-             measure_python(python, script, small_path, 10, 100, small_turn);
-        keep_best(py_big, big_turn);
-        keep_best(py_small, small_turn);
+    for (int turn = 0; turn < 7 && ok; ++turn) {
+        Figures ours_small = parse_figures(run_self("--speed " + small_path + " 10 500"));
+        Figures py_small;
+        ok = measure_python(python, script, small_path, 10, 100, py_small);
+        Figures ours_big = parse_figures(run_self("--speed " + big_path + " 5 1"));
+        Figures py_big;
+        ok = ok && measure_python(python, script, big_path, 5, 1, py_big);
+        small_record.add(ours_small, py_small);
+        big_record.add(ours_big, py_big);
     }
     if (keep.empty()) {
         unlink(big_path.c_str());
@@ -360,7 +392,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the Python side failed (%s %s)\n", python.c_str(), script.c_str());
         return 1;
     }
-    report("10 MB dictionary", big.size(), ours_big, py_big, big_memory);
-    report("10 KB settings file", small.size(), ours_small, py_small, small_memory);
+    report("10 MB dictionary", big.size(), big_record, big_memory);
+    report("10 KB settings file", small.size(), small_record, small_memory);
     return 0;
 }

@@ -3,7 +3,9 @@
 // each mode of the program, and at 100,000 keys times the same work done by a
 // short script on python3-openstep-plist in the same run. Goals: at least 10
 // times faster than the script, and time growing no faster than n log n from
-// 10,000 to 1,000,000 keys. Exits with status 1 when a goal is missed.
+// 10,000 to 1,000,000 keys. Exits with status 1 when a goal is missed. The
+// two sides take turns run by run; the goal is judged on the median of the
+// runs' ratios, and the growth on tessik's best times.
 //
 // "(parse both)" is the library alone reading the two files, in process.
 //
@@ -35,7 +37,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* modes[] = {"-keycompare", "-keymerge", "-valuecompare"};
-constexpr int repeats = 5;
+constexpr int repeats = 7;
 
 // One value of the generated files; the kind varies with the key's number.
 std::string value_text(std::size_t i, bool changed) {
@@ -101,19 +103,46 @@ double time_run(const std::vector<std::string>& args) {
     return std::chrono::duration<double>(end - start).count();
 }
 
-// Best of a few runs of one mode; a merge gets a fresh older file each time.
-double best_time(const std::vector<std::string>& command, const std::string& mode,
-                 const fs::path& dir) {
+// One run of a mode; a merge gets a fresh older file each time.
+double run_mode(const std::vector<std::string>& command, const std::string& mode,
+                const fs::path& dir) {
+    fs::copy_file(dir / "older.orig", dir / "older", fs::copy_options::overwrite_existing);
+    std::vector<std::string> args = command;
+    args.push_back(mode);
+    args.push_back((dir / "older").string());
+    args.push_back((dir / "newer").string());
+    return time_run(args);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Times of one mode over a few rounds: tessik's best, and, when the script
+// runs too, its best and the median of the rounds' ratios. In each round the
+// two run back to back, in about the same state of a shared machine.
+struct Timing {
     double best = 1e9;
+    double script_best = 1e9;
+    double ratio = 0;  // median of script time / tessik time
+};
+
+Timing time_mode(const std::vector<std::string>& tessik, const std::vector<std::string>* script,
+                 const std::string& mode, const fs::path& dir) {
+    Timing t;
+    std::vector<double> ratios;
     for (int r = 0; r < repeats; ++r) {
-        fs::copy_file(dir / "older.orig", dir / "older", fs::copy_options::overwrite_existing);
-        std::vector<std::string> args = command;
-        args.push_back(mode);
-        args.push_back((dir / "older").string());
-        args.push_back((dir / "newer").string());
-        best = std::min(best, time_run(args));
+        const double ours = run_mode(tessik, mode, dir);
+        t.best = std::min(t.best, ours);
+        if (script) {
+            const double theirs = run_mode(*script, mode, dir);
+            t.script_best = std::min(t.script_best, theirs);
+            ratios.push_back(theirs / ours);
+        }
     }
-    return best;
+    if (script) t.ratio = median(ratios);
+    return t;
 }
 
 // Best time of the library alone reading both files, in this process: the
@@ -149,21 +178,21 @@ int main(int argc, char** argv) {
     std::vector<std::vector<double>> times;  // [size][mode]
     bool ok = true;
     std::printf("%10s %-14s %10s %10s %8s\n", "keys", "mode", "tessik s", "python s", "ratio");
+    std::printf("%10s %-14s %10s %10s %8s\n", "", "", "(best)", "(best)", "(median)");
     for (std::size_t n : sizes) {
         write_pair(n, dir / "older.orig", dir / "newer");
         std::printf("%10zu %-14s %10.4f\n", n, "(parse both)", best_parse_time(dir));
         times.emplace_back();
         for (const char* mode : modes) {
-            const double t = best_time(tessik, mode, dir);
-            times.back().push_back(t);
+            const Timing t = time_mode(tessik, n == 100000 ? &python : nullptr, mode, dir);
+            times.back().push_back(t.best);
             if (n == 100000) {
-                const double p = best_time(python, mode, dir);
-                const bool fast = p >= 10 * t;
+                const bool fast = t.ratio >= 10;
                 ok = ok && fast;
-                std::printf("%10zu %-14s %10.4f %10.4f %7.1fx %s\n", n, mode, t, p, p / t,
-                            fast ? "ok" : "TOO SLOW (goal 10x)");
+                std::printf("%10zu %-14s %10.4f %10.4f %7.1fx %s\n", n, mode, t.best, t.script_best,
+                            t.ratio, fast ? "ok" : "TOO SLOW (goal 10x)");
             } else {
-                std::printf("%10zu %-14s %10.4f\n", n, mode, t);
+                std::printf("%10zu %-14s %10.4f\n", n, mode, t.best);
             }
         }
     }

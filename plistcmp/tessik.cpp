@@ -10,11 +10,18 @@
 // scattered nodes once per key.
 #include "tessik.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "plist.h"
@@ -36,48 +43,111 @@ constexpr Compare nocase = Compare::ignore_case;
 struct Streams {
     std::ostream& out;
     std::ostream& err;
+    std::string line;  // the report line being put together
+
     std::ostream& error() {
         out.flush();
         return err;
     }
+    // Writes one report line to `out`, put together first so that the many
+    // lines of a large report cost one stream call each.
+    void report(std::initializer_list<std::string_view> parts) {
+        line.clear();
+        for (const std::string_view part : parts) line += part;
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
 };
+
+// Asks the kernel for all pages of a large table at once: a page fault on
+// each of them would cost more than filling them.
+void prefault(void* block, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+    if (end > begin)
+        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
+// The first eight bytes of `text` from `at` on, letters folded to lower case,
+// as a big-endian word padded with zeros: words compare as the folded bytes
+// would.
+std::uint64_t folded_word(std::string_view text, std::size_t at) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::uint64_t w = 0;
+    if (n >= at + 8) {
+        std::memcpy(&w, p + at, 8);
+    } else if (n > at && n >= 8) {
+        // The last eight bytes, shifted so that those before `at` drop out.
+        std::memcpy(&w, p + n - 8, 8);
+        w >>= 8 * (8 - (n - at));
+    } else if (n > at && n >= 4) {  // here at is 0: two halves that may overlap
+        std::uint32_t low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        w = low | (std::uint64_t{high} << (8 * (n - 4)));
+    } else {
+        for (std::size_t i = at; i < n; ++i) {
+            w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * (i - at));
+        }
+    }
+    // Sets bit 5 of every byte that holds 'A' to 'Z'.
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    const std::uint64_t low7 = w & (0x7f * ones);
+    const std::uint64_t from_a = low7 + (0x80 - 'A') * ones;
+    const std::uint64_t past_z = low7 + (0x80 - 'Z' - 1) * ones;
+    const std::uint64_t upper = from_a & ~past_z & ~w & (0x80 * ones);
+    return __builtin_bswap64(w | (upper >> 2));
+}
 
 // A dictionary's keys in case-insensitive ascending order, each with the
 // value that a case-insensitive lookup of it finds: that of the first entry,
 // in stored order, whose key matches.
 class KeyTable {
 public:
-    // Throws std::bad_alloc when there is no memory for the table.
-    explicit KeyTable(const Value& dictionary) : entries_(dictionary.entries()) {
+    class SortRoom;
+
+    // Throws std::bad_alloc when there is no memory for the table. `room`
+    // lends the sort its working space.
+    KeyTable(const Value& dictionary, SortRoom& room) : entries_(dictionary.entries()) {
         order_.reserve(entries_.size());
+        prefault(order_.data(), order_.capacity() * sizeof(Slot));
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const std::string_view text = entries_[i].key.text();
-            Slot slot{0, 0, folded_.size(), text.size(), i, i};
-            // The order is decided on the texts with their letters folded to
-            // lower case, so the six characters between 'Z' and 'a'
-            // ("[\]^_`") sort before every letter.
-            for (std::size_t k = 0; k < text.size(); ++k) {
-                const char c = text[k];
-                const auto f = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-                folded_.push_back(static_cast<char>(f));
-                if (k < 16) {
-                    std::uint64_t& word = k < 8 ? slot.head : slot.tail;
-                    word |= std::uint64_t{f} << (56 - 8 * (k % 8));
-                }
-            }
-            order_.push_back(slot);
+            const auto at = static_cast<std::uint32_t>(i);
+            const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 17));
+            order_.push_back({folded_word(text, 0), folded_word(text, 8), at, at, length});
         }
-        std::sort(order_.begin(), order_.end(), [&](const Slot& a, const Slot& b) {
+        const auto before = [&](const Slot& a, const Slot& b) {
             const int c = compare(a, *this, b);
             if (c != 0) return c < 0;
             // Equal but for letter case: by their bytes, so that every run
             // gives the same report.
-            return entries_[a.entry].key.text() < entries_[b.entry].key.text();
-        });
+            return text(a) < text(b);
+        };
+        if (order_.size() < kRadixFrom) {
+            std::sort(order_.begin(), order_.end(), before);
+        } else {
+            // A large table is put in order of the first 16 folded bytes and
+            // the length first; the runs this leaves tied (longer keys that
+            // share those bytes, and case variants) then get the full order.
+            radix_sort(order_, room);
+            for (std::size_t i = 0, end = 0; i < order_.size(); i = end) {
+                for (end = i + 1; end < order_.size() && same_prefix(order_[i], order_[end]);
+                     ++end) {
+                }
+                if (end - i > 1) std::sort(order_.begin() + i, order_.begin() + end, before);
+            }
+        }
         // Keys equal ignoring case now stand together; each of them finds
         // the value of the one that comes first in the file.
         for (std::size_t i = 0, end = 0; i < order_.size(); i = end) {
-            std::size_t first = order_[i].entry;
+            std::uint32_t first = order_[i].entry;
             for (end = i + 1; end < order_.size() && compare(order_[end], *this, order_[i]) == 0;
                  ++end) {
                 first = std::min(first, order_[end].entry);
@@ -104,37 +174,120 @@ public:
 
 private:
     struct Slot {
-        // The first 16 bytes of the folded key, big-endian and padded with
-        // zeros, so that most compares need not reach into `folded_`.
+        // The first 16 bytes of the folded key (`folded_word`), so that most
+        // compares need not reach the key itself.
         std::uint64_t head;
         std::uint64_t tail;
-        std::size_t offset;  // of the folded key in `folded_`
-        std::size_t length;
-        std::size_t entry;  // its entry in stored order
-        std::size_t found;  // the entry that a lookup of it finds
+        std::uint32_t entry;   // its entry in stored order
+        std::uint32_t found;   // the entry that a lookup of it finds
+        std::uint32_t length;  // of the key, or 17 for any longer one
     };
 
-    std::string_view folded(const Slot& s) const {
-        return std::string_view(folded_).substr(s.offset, s.length);
+public:
+    // The working space of the radix sort, shared by the tables of a run so
+    // that the second one needs no fresh memory.
+    class SortRoom {
+    public:
+        // Throws std::bad_alloc.
+        Slot* get(std::size_t n) {
+            if (n > size_) {
+                slots_.reset();
+                slots_.reset(new Slot[n]);
+                size_ = n;
+                prefault(slots_.get(), n * sizeof(Slot));
+            }
+            return slots_.get();
+        }
+
+    private:
+        std::unique_ptr<Slot[]> slots_;
+        std::size_t size_ = 0;
+    };
+
+private:
+    std::string_view text(const Slot& s) const { return entries_[s.entry].key.text(); }
+
+    static constexpr std::size_t kRadixFrom = 1024;
+
+    static bool same_prefix(const Slot& a, const Slot& b) {
+        return a.head == b.head && a.tail == b.tail && a.length == b.length;
     }
+
+    // Stable sort by head, tail and length, least significant byte first,
+    // over the bytes in which the slots differ at all: keys often share a
+    // long common beginning. It makes no comparisons to mispredict.
+    // Throws std::bad_alloc.
+    static void radix_sort(std::vector<Slot>& slots, SortRoom& room) {
+        const std::size_t n = slots.size();
+        std::uint64_t head_varies = 0;
+        std::uint64_t tail_varies = 0;
+        std::uint32_t length_varies = 0;
+        for (const Slot& s : slots) {
+            head_varies |= s.head ^ slots[0].head;
+            tail_varies |= s.tail ^ slots[0].tail;
+            length_varies |= s.length ^ slots[0].length;
+        }
+        Slot* from = slots.data();
+        Slot* to = room.get(n);
+        const auto pass = [&](auto digit) {
+            std::size_t start[256] = {};
+            for (std::size_t i = 0; i < n; ++i) ++start[digit(from[i])];
+            std::size_t at = 0;
+            for (std::size_t& c : start) {
+                const std::size_t count = c;
+                c = at;
+                at += count;
+            }
+            for (std::size_t i = 0; i < n; ++i) to[start[digit(from[i])]++] = from[i];
+            std::swap(from, to);
+        };
+        if (length_varies) pass([](const Slot& s) { return s.length; });  // at most 17
+        for (int byte = 0; byte < 8; ++byte) {
+            if ((tail_varies >> (8 * byte)) & 0xff) {
+                pass([byte](const Slot& s) { return (s.tail >> (8 * byte)) & 0xff; });
+            }
+        }
+        for (int byte = 0; byte < 8; ++byte) {
+            if ((head_varies >> (8 * byte)) & 0xff) {
+                pass([byte](const Slot& s) { return (s.head >> (8 * byte)) & 0xff; });
+            }
+        }
+        if (from != slots.data()) std::copy(from, from + n, slots.data());
+    }
+
     // Negative, zero or positive as the folded key of `a` sorts before, with
-    // or after that of `b` in the table `other`.
+    // or after that of `b` in the table `other`. The order is decided on the
+    // texts with their letters folded to lower case, so the six characters
+    // between 'Z' and 'a' ("[\]^_`") sort before every letter.
     int compare(const Slot& a, const KeyTable& other, const Slot& b) const {
         if (a.head != b.head) return a.head < b.head ? -1 : 1;
         if (a.tail != b.tail) return a.tail < b.tail ? -1 : 1;
-        return folded(a).compare(other.folded(b));
+        // The first 16 folded bytes agree, zero padding included: a key of
+        // at most 16 bytes is then a prefix of the other.
+        if (a.length <= 16 || b.length <= 16) {
+            return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+        }
+        const std::string_view x = text(a);
+        const std::string_view y = other.text(b);
+        std::size_t at = 16;
+        const std::size_t shorter = std::min(x.size(), y.size());
+        for (; at < shorter; at += 8) {
+            const std::uint64_t u = folded_word(x, at);
+            const std::uint64_t v = folded_word(y, at);
+            if (u != v) return u < v ? -1 : 1;
+        }
+        return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
     }
 
     std::vector<Value::Entry> entries_;
-    std::string folded_;
     std::vector<Slot> order_;
 };
 
 // The key table of a dictionary, or none when there is no memory for it: then
 // the walks that need it fail with "Key extraction failed".
-std::optional<KeyTable> key_table(const Value& dictionary) {
+std::optional<KeyTable> key_table(const Value& dictionary, KeyTable::SortRoom& room) {
     try {
-        return KeyTable(dictionary);
+        return KeyTable(dictionary, room);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
@@ -189,8 +342,8 @@ int diff_keys(Value& target, const std::optional<KeyTable>& target_keys,
         if (merge && count > 0 && source.same(last_added, source, i)) continue;
         ++count;
         const Value& value = source.value(i);
-        io.out << "Different key " << source.key(i).text() << " (value " << plist::describe(value)
-               << ")\n";
+        io.report(
+            {"Different key ", source.key(i).text(), " (value ", plist::describe(value), ")\n"});
         if (merge) {
             target.insert(source.key(i), value.deep_copy(), nocase);
             last_added = i;
@@ -199,9 +352,40 @@ int diff_keys(Value& target, const std::optional<KeyTable>& target_keys,
     return count;
 }
 
-void compare_keys(Value& first, Value& second, Streams& io) {
-    const auto first_keys = key_table(first);
-    const auto second_keys = key_table(second);
+// What one run loaded and built. It stays until the process ends (or the
+// next run): releasing two large trees and their key tables node by node
+// costs about as much as reading them, and the system takes the memory back
+// at exit anyway.
+struct Loaded {
+    Value first;
+    Value second;
+    std::optional<KeyTable> first_keys;
+    std::optional<KeyTable> second_keys;
+
+    // Builds both key tables; a table that finds no memory stays none.
+    void make_key_tables() {
+        KeyTable::SortRoom room;
+        try {
+            room.get(std::max(first.size(), second.size()));  // at once for the larger
+        } catch (const std::bad_alloc&) {
+            // Each table then tries on its own.
+        }
+        first_keys = key_table(first, room);
+        second_keys = key_table(second, room);
+    }
+};
+
+Loaded& loaded() {
+    static Loaded* kept = new Loaded;  // never destroyed, and reachable to the end
+    return *kept;
+}
+
+void compare_keys(Loaded& state, Streams& io) {
+    state.make_key_tables();
+    Value& first = state.first;
+    Value& second = state.second;
+    const auto& first_keys = state.first_keys;
+    const auto& second_keys = state.second_keys;
     io.out << "Comparing...\n";
     int r = diff_keys(first, first_keys, second_keys, false, io);
     if (r < 0) {
@@ -219,10 +403,10 @@ void compare_keys(Value& first, Value& second, Streams& io) {
 }
 
 // Returns 1 when the merged file could not be saved, else 0.
-int merge_keys(Value& first, Value& second, Streams& io) {
-    const auto first_keys = key_table(first);
-    const auto second_keys = key_table(second);
-    const int r = diff_keys(first, first_keys, second_keys, true, io);
+int merge_keys(Loaded& state, Streams& io) {
+    state.make_key_tables();
+    Value& first = state.first;
+    const int r = diff_keys(first, state.first_keys, state.second_keys, true, io);
     if (r <= 0) return 0;
     io.out << "Saving " << r << " changes in " << first.filename() << "...\n";
     std::string why;
@@ -235,9 +419,12 @@ int merge_keys(Value& first, Value& second, Streams& io) {
     return 0;
 }
 
-void compare_values(Value& first, Value& second, Streams& io) {
-    const auto first_keys = key_table(first);
-    const auto second_keys = key_table(second);
+void compare_values(Loaded& state, Streams& io) {
+    state.make_key_tables();
+    Value& first = state.first;
+    Value& second = state.second;
+    const auto& first_keys = state.first_keys;
+    const auto& second_keys = state.second_keys;
     // A walk that fails has written its line; the mode goes on.
     io.out << "Keys only in in " << first.filename() << ":-\n";
     diff_keys(second, second_keys, first_keys, false, io);
@@ -256,8 +443,8 @@ void compare_values(Value& first, Value& second, Streams& io) {
         const Value& older = first_keys->value(i);
         const Value& newer = second_keys->value(at);
         if (!plist::equal(older, newer, nocase)) {
-            io.out << "Key " << first_keys->key(i).text() << ": " << plist::describe(newer)
-                   << " => " << plist::describe(older) << '\n';
+            io.report({"Key ", first_keys->key(i).text(), ": ", plist::describe(newer), " => ",
+                       plist::describe(older), "\n"});
         }
     }
 }
@@ -265,7 +452,7 @@ void compare_values(Value& first, Value& second, Streams& io) {
 }  // namespace
 
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err) {
-    Streams io{out, err};
+    Streams io{out, err, {}};
     if (argv.size() < 2) return usage(io);
 
     Mode mode = Mode::key_compare;
@@ -287,18 +474,20 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
 
     // The second file is loaded even when the first failed, so that both get
     // their messages.
-    Value first = load_dictionary(argv[i], io);
-    Value second = load_dictionary(argv[i + 1], io);
-    if (!first || !second) return 1;
+    Loaded& state = loaded();
+    state = Loaded();
+    state.first = load_dictionary(argv[i], io);
+    state.second = load_dictionary(argv[i + 1], io);
+    if (!state.first || !state.second) return 1;
 
     switch (mode) {
         case Mode::key_compare:
-            compare_keys(first, second, io);
+            compare_keys(state, io);
             return 0;
         case Mode::key_merge:
-            return merge_keys(first, second, io);
+            return merge_keys(state, io);
         case Mode::value_compare:
-            compare_values(first, second, io);
+            compare_values(state, io);
             return 0;
     }
     return 0;

@@ -24,6 +24,9 @@ namespace tessik {
 // Keys match, and strings compare, ignoring ASCII letter case once both files
 // are loaded; while the files are read keys match exactly, so two keys of one
 // file that differ only in case both stay in it.
+//
+// The trees it loads are not released when it returns: they stay until the
+// next call or the end of the process, which is cheaper than freeing them.
 int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& err);
 
 }  // namespace tessik

@@ -157,6 +157,32 @@ std::string expand_tilde(std::string_view path) {
 
 namespace {
 
+std::size_t round_up_to_huge(std::size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
+
+// A file's text while it is read: no byte is cleared before the read fills
+// it, and a large one is ready for huge pages (big_alloc).
+class Buffer {
+public:
+    Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    ~Buffer() { big_free(data_, size_); }
+    char* data() { return data_; }
+    std::size_t size() const { return size_; }
+    // A block of `bytes` bytes that keeps the first `keep` bytes.
+    void resize(std::size_t bytes, std::size_t keep) {
+        char* grown = static_cast<char*>(big_alloc(bytes, false));
+        if (keep) std::memcpy(grown, data_, keep);
+        big_free(data_, size_);
+        data_ = grown;
+        size_ = bytes;
+    }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 Parsed read_whole_file(const std::string& path) {
     Parsed out;
     out.error.path = path;
@@ -174,15 +200,18 @@ Parsed read_whole_file(const std::string& path) {
         out.error.what = reason(EISDIR);
         return out;
     }
-    // Read straight into the buffer; files whose size fstat does not know
-    // (pipes, /proc) simply grow it.
-    std::string text;
+    // Read straight into a buffer of the file's size; files whose size
+    // fstat does not know (pipes, /proc) simply grow it. A large buffer is
+    // rounded up to whole huge pages: it lives only while the text is read.
+    std::size_t size =
+        S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+    if (size >= kHugePage) size = round_up_to_huge(size);
+    Buffer text;
+    text.resize(size, 0);
     std::size_t len = 0;
-    text.resize(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1
-                                                      : 65536);
     for (;;) {
-        if (len == text.size()) text.resize(text.size() * 2);
-        ssize_t n = ::read(fd.get(), &text[len], text.size() - len);
+        if (len == text.size()) text.resize(text.size() * 2, len);
+        ssize_t n = ::read(fd.get(), text.data() + len, text.size() - len);
         if (n < 0) {
             if (errno == EINTR) continue;
             out.error.what = reason(errno);
@@ -191,9 +220,8 @@ Parsed read_whole_file(const std::string& path) {
         if (n == 0) break;
         len += static_cast<std::size_t>(n);
     }
-    text.resize(len);
     fd.close();
-    Parsed parsed = read_bytes(text, true);
+    Parsed parsed = read_bytes({text.data(), len}, true);
     if (!parsed) {
         parsed.error.path = path;
         return parsed;

@@ -12,10 +12,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "plist.h"
+
+// Under AddressSanitizer every block is a malloc of its own, so that the
+// sanitizer sees each one.
+#if defined(__SANITIZE_ADDRESS__)
+#define PLIST_PLAIN_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLIST_PLAIN_MALLOC 1
+#endif
+#endif
 
 namespace plist {
 
@@ -91,7 +102,72 @@ struct DictNode : Node {
     const DictEntry* entries() const noexcept { return const_cast<DictNode*>(this)->entries(); }
 };
 
-inline constexpr std::uint32_t kSmallDict = 8;
+inline constexpr std::uint32_t kSmallDict = 16;
+
+// A block outside the pool (value.cpp): malloc, or for a large block a
+// mapping of its own ready for huge pages. Throws std::bad_alloc; `zeroed`
+// clears it. `bytes` must be the same at big_free as at big_alloc.
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+void* big_alloc(std::size_t bytes, bool zeroed);
+void big_free(void* block, std::size_t bytes) noexcept;
+// Asks for all pages of a large block at once (from 256 KiB up; a hint).
+void prefault(void* block, std::size_t bytes) noexcept;
+
+// The block pool (value.cpp): blocks up to kMaxPooled bytes come from
+// per-thread free lists of 8-byte size classes, carved from larger chunks.
+// The common paths are inline here so that the reader, which makes most
+// blocks, allocates without a call; it takes `thread_pool()` once per read.
+inline constexpr std::size_t kMaxPooled = 256;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct Pool {
+    FreeBlock* free_lists[kMaxPooled / 8 + 1];
+    char* cursor;
+    char* end;
+    std::size_t held;  // bytes of all chunks so far
+};
+
+Pool& thread_pool() noexcept;
+// Starts a new chunk and hands out `size` bytes of it.
+void* pool_refill(Pool& p, std::size_t size);
+
+inline void* pool_alloc(Pool& p, std::size_t bytes) {
+#ifdef PLIST_PLAIN_MALLOC
+    return pool_refill(p, bytes);
+#else
+    if (bytes > kMaxPooled) return big_alloc(bytes, false);
+    std::size_t cls = (bytes + 7) >> 3;
+    if (FreeBlock* b = p.free_lists[cls]) {
+        p.free_lists[cls] = b->next;
+        return b;
+    }
+    std::size_t size = cls << 3;
+    if (static_cast<std::size_t>(p.end - p.cursor) < size) return pool_refill(p, size);
+    void* r = p.cursor;
+    p.cursor += size;
+    return r;
+#endif
+}
+
+inline void pool_free(Pool& p, void* block, std::size_t bytes) noexcept {
+#ifdef PLIST_PLAIN_MALLOC
+    (void)p;
+    (void)bytes;
+    std::free(block);
+#else
+    if (bytes > kMaxPooled) {
+        big_free(block, bytes);
+        return;
+    }
+    std::size_t cls = (bytes + 7) >> 3;
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = p.free_lists[cls];
+    p.free_lists[cls] = b;
+#endif
+}
 
 // Block allocation; `bytes` must be the same at free as at allocation.
 void* node_alloc(std::size_t bytes);
@@ -105,7 +181,50 @@ inline void release(Node* n) noexcept {
     if (n && --n->refs == 0) destroy(n);
 }
 
+// Copies n bytes; the short texts that make up most of a tree go without a
+// library call, as two fixed-size moves that may overlap.
+inline void copy_short(char* out, const char* in, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, in, 8);
+        std::memcpy(&b, in + n - 8, 8);
+        std::memcpy(out, &a, 8);
+        std::memcpy(out + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t a, b;
+        std::memcpy(&a, in, 4);
+        std::memcpy(&b, in + n - 4, 4);
+        std::memcpy(out, &a, 4);
+        std::memcpy(out + n - 4, &b, 4);
+    } else if (n > 0 && n < 4) {
+        out[0] = in[0];
+        out[n / 2] = in[n / 2];
+        out[n - 1] = in[n - 1];
+    } else if (n > 16) {
+        std::memcpy(out, in, n);
+    }
+}
+
 // Constructors of fresh nodes with one reference.
+inline TextNode* make_text(Pool& pool, Kind kind, std::string_view bytes) {
+    std::size_t n = bytes.size();
+    bool big = n > kMaxShortLen;
+    std::size_t header = big ? 16 : 8;
+    auto* t = static_cast<TextNode*>(pool_alloc(pool, header + n + 1));
+    t->refs = 1;
+    t->meta = static_cast<std::uint32_t>(kind);
+    if (big) {
+        t->meta |= kBig;
+        std::uint64_t n64 = n;
+        std::memcpy(reinterpret_cast<char*>(t) + 8, &n64, 8);
+    } else {
+        t->meta |= static_cast<std::uint32_t>(n) << kLenShift;
+    }
+    char* out = reinterpret_cast<char*>(t) + header;
+    copy_short(out, bytes.data(), n);
+    out[n] = '\0';
+    return t;
+}
 TextNode* make_text(Kind kind, std::string_view bytes);
 ArrayNode* make_array(std::size_t capacity);
 DictNode* make_dict(std::size_t capacity);
@@ -116,14 +235,65 @@ void array_push(ArrayNode* a, Node* element);
 // takes over the caller's references to key and value.
 void dict_insert(DictNode* d, Node* key, Node* value, Compare cmp);
 // Fills a new dictionary (capacity at least `n`) from `n` key and value
-// pairs, later keys replacing earlier equal ones as `dict_insert` does. Takes
-// over the references once it returns; if it throws, it took none.
-void dict_fill(DictNode* d, Node* const* pairs, std::size_t n);
+// pairs, later keys replacing earlier equal ones as `dict_insert` does. When
+// `n` is above kSmallDict, `hashes` holds the `folded_hash` of each key.
+// Takes over the references once it returns; if it throws, it took none.
+void dict_fill(DictNode* d, Node* const* pairs, const std::uint32_t* hashes, std::size_t n);
 // Position of the first entry whose key matches, or -1.
 std::ptrdiff_t dict_find(const DictNode* d, std::string_view key, Compare cmp);
 
 inline std::string_view text_of(const Node* n) noexcept {
     return static_cast<const TextNode*>(n)->view();
+}
+
+// Sets bit 5 of every ASCII upper-case letter among eight bytes.
+inline std::uint64_t fold8(std::uint64_t x) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    std::uint64_t low7 = x & (0x7f * ones);
+    std::uint64_t ge_a = low7 + (0x80 - 'A') * ones;
+    std::uint64_t gt_z = low7 + (0x80 - 'Z' - 1) * ones;
+    std::uint64_t upper = ge_a & ~gt_z & ~x & (0x80 * ones);
+    return x | (upper >> 2);
+}
+
+// Hash of a key with ASCII letters folded, so that keys equal under either
+// comparison land on the same chain. Keys of up to 16 bytes, nearly all of
+// them, take two loads that may overlap and no loop.
+inline std::uint32_t folded_hash(std::string_view key) {
+    const char* p = key.data();
+    std::size_t n = key.size();
+    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+    std::uint64_t a = 0, b = 0;
+    if (n > 16) {
+        for (; n > 16; p += 16, n -= 16) {
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + 8, 8);
+            h = (h ^ fold8(a)) * 0xff51afd7ed558ccdull;
+            h = (h ^ (h >> 29) ^ fold8(b)) * 0xc4ceb9fe1a85ec53ull;
+        }
+        // The last 16 bytes, overlapping those before.
+        p += n;
+        std::memcpy(&a, p - 16, 8);
+        std::memcpy(&b, p - 8, 8);
+    } else if (n >= 8) {
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t x, y;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + n - 4, 4);
+        a = x;
+        b = y;
+    } else if (n > 0) {
+        a = static_cast<unsigned char>(p[0]) |
+            (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+            (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+    }
+    h = (h ^ fold8(a)) * 0xff51afd7ed558ccdull;
+    h = (h ^ (h >> 29) ^ fold8(b)) * 0xc4ceb9fe1a85ec53ull;
+    // The high half of a product depends on every bit of the factors.
+    h = (h ^ (h >> 32)) * 0x9e3779b97f4a7c15ull;
+    return static_cast<std::uint32_t>(h >> 32);
 }
 
 // The reader behind read_text and read_file (reader.cpp); `from_file`

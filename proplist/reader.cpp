@@ -3,9 +3,9 @@
 // error into a line and column only when one occurs, so the common path does
 // no line counting. Children of the container being read wait on one shared
 // stack and move into a block of exactly their number once it closes.
+#include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,6 +38,16 @@ constexpr CharTable kChars;
 
 inline bool is(unsigned char c, unsigned char cls) { return kChars.t[c] & cls; }
 
+// Whether the first three of four bytes, as loaded from memory, are " = ".
+inline bool equals_blank(std::uint32_t four) {
+    constexpr unsigned char kWant[4] = {' ', '=', ' ', 0};
+    constexpr unsigned char kMask[4] = {0xff, 0xff, 0xff, 0};
+    std::uint32_t want, mask;
+    std::memcpy(&want, kWant, 4);
+    std::memcpy(&mask, kMask, 4);
+    return (four & mask) == want;
+}
+
 struct HexTable {
     signed char v[256] = {};
     constexpr HexTable() {
@@ -59,10 +69,10 @@ inline int hex_value(unsigned char c) { return kHexValue.v[c]; }
 // which avoids a mispredicted branch at the end of most short runs.
 #if defined(__SSE2__)
 inline __m128i in_range(__m128i v, char lo, char hi) {
-    // Signed compares: every bound is below 0x80, so bytes from 0x80 up
-    // (negative) are never in range.
-    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                         _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(hi + 1))));
+    // Moves [lo, hi] to the bottom of the signed range, where one compare
+    // tells it from every other byte.
+    const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - lo)));
+    return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + (hi - lo + 1))));
 }
 
 inline unsigned outside(__m128i member) {
@@ -117,6 +127,27 @@ inline const char* scan_plain_quoted(const char* p, const char* e) {
     return p;
 }
 
+#if defined(__SSE2__)
+// Decodes the eight hex digits at `p` into four bytes at `out`; false, with
+// nothing written, when any of them is not a hex digit.
+inline bool decode_hex8(const char* p, char* out) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i digit = in_range(v, '0', '9');
+    const __m128i letter = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'f');
+    if ((_mm_movemask_epi8(_mm_or_si128(digit, letter)) & 0xff) != 0xff) return false;
+    // A digit's value is its low four bits, a letter's those plus nine; each
+    // 16-bit lane holds a high digit, then a low one.
+    const __m128i value = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(0x0f)),
+                                       _mm_and_si128(letter, _mm_set1_epi8(9)));
+    const __m128i high = _mm_and_si128(value, _mm_set1_epi16(0x00ff));
+    const __m128i low = _mm_srli_epi16(value, 8);
+    const __m128i bytes = _mm_packus_epi16(_mm_or_si128(_mm_slli_epi16(high, 4), low), low);
+    const auto word = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+    std::memcpy(out, &word, 4);
+    return true;
+}
+#endif
+
 void put_utf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -144,11 +175,57 @@ std::string shown(const char* p, const char* end) {
     return std::string("byte 0x") + digits[c >> 4] + digits[c & 15];
 }
 
+// The children of the containers being read, and the key hashes of the
+// large dictionaries among them. It grows through big_alloc, so that the
+// stack of a dictionary of a million entries gets its pages in large pieces
+// rather than one fault at a time.
+template <class T>
+class Stack {
+public:
+    Stack() = default;
+    Stack(const Stack&) = delete;
+    Stack& operator=(const Stack&) = delete;
+    ~Stack() { big_free(items_, cap_ * sizeof(T)); }
+
+    std::size_t size() const { return size_; }
+    T* data() { return items_; }
+    T* begin() { return items_; }
+    T* end() { return items_ + size_; }
+    T& operator[](std::size_t i) { return items_[i]; }
+    void push_back(T item) {
+        if (size_ == cap_) grow();
+        items_[size_++] = item;
+    }
+    void resize(std::size_t smaller) { size_ = smaller; }
+    // Room for `cap` items at least; must come before the first push.
+    void reserve(std::size_t cap) {
+        if (cap > cap_) grow(cap);
+    }
+
+private:
+    [[gnu::noinline]] void grow(std::size_t cap = 0) {
+        if (cap == 0) cap = cap_ ? cap_ * 2 : 256;
+        auto* grown = static_cast<T*>(big_alloc(cap * sizeof(T), false));
+        if (size_) std::memcpy(grown, items_, size_ * sizeof(T));
+        big_free(items_, cap_ * sizeof(T));
+        items_ = grown;
+        cap_ = cap;
+    }
+
+    T* items_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
+};
+
 class Reader {
 public:
     Reader(const char* begin, const char* end, bool from_file)
         : begin_(begin), p_(begin), end_(end), from_file_(from_file) {
-        stack_.reserve(256);
+        // A large text gets at once a stack big enough for nearly any file
+        // (a dictionary entry takes some eight bytes of text at least): its
+        // pages come only as they are used, and it never has to be copied.
+        const auto guess = static_cast<std::size_t>(end - begin) / 8;
+        if (guess * sizeof(Node*) >= kHugePage) stack_.reserve(guess);
     }
 
     ~Reader() {
@@ -190,6 +267,14 @@ private:
             p_ = p + 1;
             return true;
         }
+        return skip_long_space();
+    }
+
+    // skip_space for a gap that is most likely a line break and indentation,
+    // as before each entry of a file: straight to the scan.
+    bool skip_long_space() {
+        const char* p = p_;
+        const char* e = end_;
         for (;;) {
             p = scan_space(p, e);
             if (e - p < 2 || p[0] != '/') break;
@@ -264,32 +349,41 @@ private:
         }
     }
 
+    // `value` with the strings that make up most of a file read in place,
+    // without the call.
+    Node* element_value(int depth) {
+        if (p_ != end_) {
+            if (is(static_cast<unsigned char>(*p_), kUnquoted)) return unquoted();
+            if (*p_ == '"') return quoted();
+        }
+        return value(depth);
+    }
+
     Node* unquoted() {
         const char* start = p_;
         const char* p = start;
         const char* e = end_;
         p = scan_unquoted(p, e);
         p_ = p;
-        return make_text(Kind::string, {start, static_cast<std::size_t>(p - start)});
+        return make_text(pool_, Kind::string, {start, static_cast<std::size_t>(p - start)});
     }
 
     Node* quoted() {
         const char* open = p_;
         const char* start = open + 1;
-        const char* p = start;
-        const char* e = end_;
-        p = scan_plain_quoted(p, e);
+        const char* p = scan_plain_quoted(start, end_);
+        if (p != end_ && *p == '"') {
+            p_ = p + 1;
+            return make_text(pool_, Kind::string, {start, static_cast<std::size_t>(p - start)});
+        }
         p_ = p;
-        if (p_ == end_) {
-            fail(open, "unterminated string");
-            return nullptr;
-        }
-        if (*p_ == '"') {
-            std::string_view text(start, static_cast<std::size_t>(p_ - start));
-            ++p_;
-            return make_text(Kind::string, text);
-        }
-        scratch_.assign(start, p_);
+        return quoted_rest(open);
+    }
+
+    // The rest of a quoted string from its first escape (or the end of the
+    // text) under the reading position; out of line, as few strings have one.
+    [[gnu::noinline]] Node* quoted_rest(const char* open) {
+        scratch_.assign(open + 1, p_);
         while (p_ < end_ && *p_ != '"') {
             if (*p_ != '\\') {
                 const char* run = p_;
@@ -304,7 +398,7 @@ private:
             return nullptr;
         }
         ++p_;
-        return make_text(Kind::string, scratch_);
+        return make_text(pool_, Kind::string, scratch_);
     }
 
     // Reads one escape at the backslash under the reading position.
@@ -385,15 +479,30 @@ private:
         const char* open = p_;
         const char* p = open + 1;
         const char* e = end_;
-        scratch_.clear();
+        // The bytes never outnumber half the characters before the closing
+        // '>', so they are decoded straight into a block of that size.
+        const void* close = std::memchr(p, '>', static_cast<std::size_t>(e - p));
+        const char* stop = close ? static_cast<const char*>(close) : e;
+        scratch_.resize(static_cast<std::size_t>(stop - p) / 2);
+        char* out = scratch_.data();
         int high = -1;
         for (;;) {
-            // Pairs of digits without blanks are the common case.
-            while (e - p >= 2 && kHexValue.v[static_cast<unsigned char>(p[0])] >= 0 &&
-                   kHexValue.v[static_cast<unsigned char>(p[1])] >= 0 && high < 0) {
-                scratch_ += static_cast<char>(kHexValue.v[static_cast<unsigned char>(p[0])] * 16 +
-                                              kHexValue.v[static_cast<unsigned char>(p[1])]);
-                p += 2;
+            if (high < 0) {
+#if defined(__SSE2__)
+                // Groups of eight digits and a blank, as files are written.
+                while (stop - p >= 8 && decode_hex8(p, out)) {
+                    p += 8;
+                    out += 4;
+                    if (p != stop && *p == ' ') ++p;
+                }
+#endif
+                // Pairs of digits without blanks.
+                int a, b;
+                while (stop - p >= 2 && (a = hex_value(static_cast<unsigned char>(p[0]))) >= 0 &&
+                       (b = hex_value(static_cast<unsigned char>(p[1]))) >= 0) {
+                    *out++ = static_cast<char>(a * 16 + b);
+                    p += 2;
+                }
             }
             if (p == e) {
                 p_ = p;
@@ -412,9 +521,9 @@ private:
                 return nullptr;
             }
             if (high < 0) {
-                high = kHexValue.v[c];
+                high = hex_value(c);
             } else {
-                scratch_ += static_cast<char>(high * 16 + kHexValue.v[c]);
+                *out++ = static_cast<char>(high * 16 + hex_value(c));
                 high = -1;
             }
             ++p;
@@ -424,7 +533,8 @@ private:
             fail(open, "bad data: odd number of hex digits");
             return nullptr;
         }
-        return make_text(Kind::data, scratch_);
+        return make_text(pool_, Kind::data,
+                         {scratch_.data(), static_cast<std::size_t>(out - scratch_.data())});
     }
 
     bool too_deep(int depth) {
@@ -444,9 +554,13 @@ private:
                 return nullptr;
             }
             if (*p_ == ')') break;
-            Node* element = value(depth + 1);
+            Node* element = element_value(depth + 1);
             if (!element) return nullptr;
             stack_.push_back(element);
+            if (p_ != end_ && *p_ == ',') {  // the usual end of an element
+                ++p_;
+                continue;
+            }
             if (!skip_space()) return nullptr;
             if (p_ == end_) {
                 fail(open, "unterminated array");
@@ -472,8 +586,12 @@ private:
         if (too_deep(depth)) return nullptr;
         const char* open = p_++;
         std::size_t base = stack_.size();
+        // Keys are hashed while they are fresh in the cache, once the
+        // dictionary has grown large enough to get an index.
+        std::size_t hash_base = hashes_.size();
+        std::size_t pairs = 0;
         for (;;) {
-            if (!skip_space()) return nullptr;
+            if (!skip_long_space()) return nullptr;
             if (p_ == end_) {
                 fail(open, "unterminated dictionary");
                 return nullptr;
@@ -490,20 +608,41 @@ private:
             }
             if (!key) return nullptr;
             stack_.push_back(key);
-            if (!skip_space()) return nullptr;
-            if (p_ == end_) {
-                fail(open, "unterminated dictionary");
-                return nullptr;
+            if (++pairs > kSmallDict) {
+                if (pairs == kSmallDict + 1) {
+                    for (std::size_t j = 0; j < kSmallDict; ++j) {
+                        hashes_.push_back(folded_hash(text_of(stack_[base + 2 * j])));
+                    }
+                }
+                hashes_.push_back(folded_hash(text_of(key)));
             }
-            if (*p_ != '=') {
-                fail(p_, "expected '=' after key, saw " + shown(p_, end_));
-                return nullptr;
+            // " = " with the value right after it, as files are written, is
+            // passed over at once.
+            std::uint32_t next4 = 0;
+            if (end_ - p_ >= 4) std::memcpy(&next4, p_, 4);
+            if (equals_blank(next4) && !is(static_cast<unsigned char>(p_[3]), kSpace) &&
+                p_[3] != '/') {
+                p_ += 3;
+            } else {
+                if (!skip_space()) return nullptr;
+                if (p_ == end_) {
+                    fail(open, "unterminated dictionary");
+                    return nullptr;
+                }
+                if (*p_ != '=') {
+                    fail(p_, "expected '=' after key, saw " + shown(p_, end_));
+                    return nullptr;
+                }
+                ++p_;
+                if (!skip_space()) return nullptr;
             }
-            ++p_;
-            if (!skip_space()) return nullptr;
-            Node* v = value(depth + 1);
+            Node* v = element_value(depth + 1);
             if (!v) return nullptr;
             stack_.push_back(v);
+            if (p_ != end_ && *p_ == ';') {  // the usual end of an entry
+                ++p_;
+                continue;
+            }
             if (!skip_space()) return nullptr;
             if (p_ == end_) {
                 fail(open, "unterminated dictionary");
@@ -520,8 +659,9 @@ private:
         std::size_t n = (stack_.size() - base) / 2;
         DictNode* d = make_dict(n);
         Value guard = Access::adopt(d);
-        dict_fill(d, stack_.data() + base, n);
+        dict_fill(d, stack_.data() + base, hashes_.data() + hash_base, n);
         stack_.resize(base);
+        hashes_.resize(hash_base);
         Access::take(guard);
         return d;
     }
@@ -533,7 +673,9 @@ private:
     bool failed_ = false;
     const char* error_at_ = nullptr;
     std::string error_what_;
-    std::vector<Node*> stack_;
+    Stack<Node*> stack_;
+    Stack<std::uint32_t> hashes_;
+    Pool& pool_ = thread_pool();
     std::string scratch_;
 };
 

@@ -2,6 +2,9 @@
 // dictionaries with their hash index, the `Value` handle, equality, deep copy
 // and the file-name side table. Start at `dict_insert` for the dictionary
 // rules (replace and move to the end, first match under ignore_case).
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -12,102 +15,120 @@
 #include "node.h"
 #include "plist.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PLIST_PLAIN_MALLOC 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLIST_PLAIN_MALLOC 1
-#endif
-#endif
-
 namespace plist {
 
 // ---------------------------------------------------------------------------
+// Large blocks. A large tree's blocks (a file's text, the pool's later
+// chunks, the entries and index of a big dictionary) would otherwise take a
+// page fault on every 4 KiB page as they fill, and in a short run such as the
+// comparer's the faults cost about a third of the time. A block from 2 MiB up
+// is therefore a mapping of its own that starts on a huge-page boundary and
+// is marked for transparent huge pages, and a block from 256 KiB up asks for
+// all its pages in one call. Both are hints: where the system does not give
+// them, pages come on first touch as before. Under AddressSanitizer every
+// block is a malloc, so that the sanitizer sees each one.
+
+namespace {
+
+constexpr std::uintptr_t kPage = 4096;
+
+std::uintptr_t round_up(std::uintptr_t n, std::uintptr_t to) { return (n + to - 1) & ~(to - 1); }
+
+#ifndef PLIST_PLAIN_MALLOC
+void* map_aligned(std::size_t bytes) {
+    const std::size_t len = round_up(bytes, kPage);
+    void* map =
+        mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(map);
+    const auto aligned = round_up(start, kHugePage);
+    if (aligned > start) munmap(map, aligned - start);
+    const std::size_t tail = start + kHugePage - aligned;
+    if (tail) munmap(reinterpret_cast<void*>(aligned + len), tail);
+    (void)madvise(reinterpret_cast<void*>(aligned), len, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);  // a fresh mapping reads as zeros
+}
+#endif
+
+}  // namespace
+
+void* big_alloc(std::size_t bytes, bool zeroed) {
+#ifndef PLIST_PLAIN_MALLOC
+    if (bytes >= kHugePage) return map_aligned(bytes);
+#endif
+    void* p = zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+    if (!p) throw std::bad_alloc();
+    prefault(p, bytes);
+    return p;
+}
+
+void prefault(void* block, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    if (bytes < 256 * 1024) return;
+    const auto begin = round_up(reinterpret_cast<std::uintptr_t>(block), kPage);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
+    if (end > begin)
+        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
+void big_free(void* block, std::size_t bytes) noexcept {
+#ifndef PLIST_PLAIN_MALLOC
+    if (bytes >= kHugePage) {
+        if (block) munmap(block, round_up(bytes, kPage));
+        return;
+    }
+#endif
+    (void)bytes;
+    std::free(block);
+}
+
+// ---------------------------------------------------------------------------
 // Block pool. Blocks up to kMaxPooled bytes come from per-thread free lists
-// of 8-byte size classes, carved from 64 KiB chunks: malloc's own header and
+// of 8-byte size classes, carved from chunks: malloc's own header and
 // rounding would otherwise double the size of a tree of short strings.
+// Chunks grow with the pool (a quarter of what it holds, from 64 KiB to
+// 16 MiB), so a large tree takes few of them, the later ones on huge pages.
 // Chunks are never handed back; freed blocks are reused by later values.
 // Under AddressSanitizer every block is a malloc of its own, so the sanitizer
 // sees each one.
 
 namespace {
 
-void* checked_malloc(std::size_t bytes) {
-    void* p = std::malloc(bytes ? bytes : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-#ifndef PLIST_PLAIN_MALLOC
-constexpr std::size_t kMaxPooled = 256;
-constexpr std::size_t kChunk = 64 * 1024;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct Pool {
-    FreeBlock* free_lists[kMaxPooled / 8 + 1];
-    char* cursor;
-    char* end;
-};
+void* checked_malloc(std::size_t bytes) { return big_alloc(bytes, false); }
 
 thread_local Pool pool;  // zero-initialised, no constructor: cheap to reach
-#endif
-
-}  // namespace
 
 #ifndef PLIST_PLAIN_MALLOC
-namespace {
+constexpr std::size_t kFirstChunk = 64 * 1024;
+constexpr std::size_t kLastChunk = 16 * 1024 * 1024;
+#endif
 
-// Refills the bump area with a new chunk; kept out of line so that the
-// common path below stays small enough to inline.
-[[gnu::noinline]] void* bump_slow(std::size_t size) {
-    Pool& p = pool;
-    // The tail of the old chunk (under kMaxPooled bytes) is left unused.
-    p.cursor = static_cast<char*>(checked_malloc(kChunk));
-    p.end = p.cursor + kChunk;
-    void* r = p.cursor;
-    p.cursor += size;
-    return r;
-}
+inline void* pool_alloc(std::size_t bytes) { return pool_alloc(pool, bytes); }
+inline void pool_free(void* block, std::size_t bytes) noexcept { pool_free(pool, block, bytes); }
 
 }  // namespace
-#endif
 
-inline void* pool_alloc(std::size_t bytes) {
+Pool& thread_pool() noexcept { return pool; }
+
+void* pool_refill(Pool& p, std::size_t size) {
 #ifdef PLIST_PLAIN_MALLOC
-    return checked_malloc(bytes);
+    (void)p;
+    return checked_malloc(size);
 #else
-    if (bytes > kMaxPooled) return checked_malloc(bytes);
-    std::size_t cls = (bytes + 7) >> 3;
-    Pool& p = pool;
-    if (FreeBlock* b = p.free_lists[cls]) {
-        p.free_lists[cls] = b->next;
-        return b;
-    }
-    std::size_t size = cls << 3;
-    if (static_cast<std::size_t>(p.end - p.cursor) < size) return bump_slow(size);
+    // The tail of the old chunk (under kMaxPooled bytes) is left unused.
+    std::size_t chunk = p.held / 4;
+    if (chunk < kFirstChunk) chunk = kFirstChunk;
+    if (chunk > kLastChunk) chunk = kLastChunk;
+    p.cursor = static_cast<char*>(checked_malloc(chunk));
+    p.end = p.cursor + chunk;
+    p.held += chunk;
     void* r = p.cursor;
     p.cursor += size;
     return r;
-#endif
-}
-
-inline void pool_free(void* block, std::size_t bytes) noexcept {
-#ifdef PLIST_PLAIN_MALLOC
-    (void)bytes;
-    std::free(block);
-#else
-    if (bytes > kMaxPooled) {
-        std::free(block);
-        return;
-    }
-    std::size_t cls = (bytes + 7) >> 3;
-    Pool& p = pool;
-    auto* b = static_cast<FreeBlock*>(block);
-    b->next = p.free_lists[cls];
-    p.free_lists[cls] = b;
 #endif
 }
 
@@ -158,6 +179,15 @@ std::size_t dict_block_size(std::uint32_t slots) {
     return sizeof(DictNode) + std::size_t{slots} * sizeof(DictEntry);
 }
 
+// Index slots: high 32 bits the folded hash, low 32 bits position + 1.
+using Slot = std::uint64_t;
+
+void free_index(DictNode* d) noexcept {
+    if (d->index_bits) big_free(d->index, (std::size_t{1} << d->index_bits) * sizeof(Slot));
+    d->index = nullptr;
+    d->index_bits = 0;
+}
+
 // Containers keep their item counts in 32 bits.
 constexpr std::size_t kMaxItems = 0xffffffffu;
 
@@ -168,49 +198,7 @@ std::uint32_t clamp_inline(std::size_t capacity) {
 
 }  // namespace
 
-// Copies n bytes; the short texts that make up most of a tree go without a
-// library call, as two fixed-size moves that may overlap.
-inline void copy_short(char* out, const char* in, std::size_t n) {
-    if (n >= 8 && n <= 16) {
-        std::uint64_t a, b;
-        std::memcpy(&a, in, 8);
-        std::memcpy(&b, in + n - 8, 8);
-        std::memcpy(out, &a, 8);
-        std::memcpy(out + n - 8, &b, 8);
-    } else if (n >= 4 && n < 8) {
-        std::uint32_t a, b;
-        std::memcpy(&a, in, 4);
-        std::memcpy(&b, in + n - 4, 4);
-        std::memcpy(out, &a, 4);
-        std::memcpy(out + n - 4, &b, 4);
-    } else if (n > 0 && n < 4) {
-        out[0] = in[0];
-        out[n / 2] = in[n / 2];
-        out[n - 1] = in[n - 1];
-    } else if (n > 16) {
-        std::memcpy(out, in, n);
-    }
-}
-
-TextNode* make_text(Kind kind, std::string_view bytes) {
-    std::size_t n = bytes.size();
-    bool big = n > kMaxShortLen;
-    std::size_t header = big ? 16 : 8;
-    auto* t = static_cast<TextNode*>(pool_alloc(header + n + 1));
-    t->refs = 1;
-    t->meta = static_cast<std::uint32_t>(kind);
-    if (big) {
-        t->meta |= kBig;
-        std::uint64_t n64 = n;
-        std::memcpy(reinterpret_cast<char*>(t) + 8, &n64, 8);
-    } else {
-        t->meta |= static_cast<std::uint32_t>(n) << kLenShift;
-    }
-    char* out = reinterpret_cast<char*>(t) + header;
-    copy_short(out, bytes.data(), n);
-    out[n] = '\0';
-    return t;
-}
+TextNode* make_text(Kind kind, std::string_view bytes) { return make_text(pool, kind, bytes); }
 
 ArrayNode* make_array(std::size_t capacity) {
     std::uint32_t slots = clamp_inline(capacity);
@@ -269,7 +257,26 @@ void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept;
 
 inline void drop(Node* child, int depth, std::vector<Node*>& deferred) noexcept {
     if (!child || --child->refs != 0) return;
-    if (child->kind() <= Kind::data && !(child->meta & kNamed)) {
+    const std::uint32_t meta = child->meta;
+#ifndef PLIST_PLAIN_MALLOC
+    // A short text without a name, most of any tree, goes straight back to
+    // its free list: header, bytes and NUL in 8-byte units.
+    constexpr std::uint32_t kContainer = 0x2;  // set for arrays and dictionaries
+    static_assert((static_cast<std::uint32_t>(Kind::array) & kContainer) != 0 &&
+                  (static_cast<std::uint32_t>(Kind::dictionary) & kContainer) != 0 &&
+                  (static_cast<std::uint32_t>(Kind::string) & kContainer) == 0 &&
+                  (static_cast<std::uint32_t>(Kind::data) & kContainer) == 0);
+    if (!(meta & (kContainer | kNamed | kBig))) {
+        const std::size_t cls = ((meta >> kLenShift) + 16) >> 3;
+        if (cls <= kMaxPooled / 8) {
+            auto* b = reinterpret_cast<FreeBlock*>(child);
+            b->next = pool.free_lists[cls];
+            pool.free_lists[cls] = b;
+            return;
+        }
+    }
+#endif
+    if (static_cast<Kind>(meta & kKindMask) <= Kind::data && !(meta & kNamed)) {
         free_text(static_cast<TextNode*>(child));
     } else if (depth < kDeepest) {
         destroy_tree(child, depth + 1, deferred);
@@ -293,7 +300,7 @@ void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept {
             auto* a = static_cast<ArrayNode*>(n);
             Node** items = a->items();
             for (std::uint32_t i = a->size; i-- > 0;) drop(items[a->start + i], depth, deferred);
-            if (a->meta & kOnHeap) std::free(items);
+            if (a->meta & kOnHeap) big_free(items, std::size_t{a->cap} * sizeof(Node*));
             pool_free(a, array_block_size(inline_slots(a)));
             break;
         }
@@ -305,8 +312,8 @@ void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept {
                 drop(e[i].value, depth, deferred);
                 drop(e[i].key, depth, deferred);
             }
-            if (d->meta & kOnHeap) std::free(e);
-            std::free(d->index);
+            if (d->meta & kOnHeap) big_free(e, std::size_t{d->cap} * sizeof(DictEntry));
+            free_index(d);
             pool_free(d, dict_block_size(inline_slots(d)));
             break;
         }
@@ -345,7 +352,7 @@ void array_push(ArrayNode* a, Node* element) {
             if (cap > kMaxItems) cap = kMaxItems;
             auto* grown = static_cast<Node**>(checked_malloc(cap * sizeof(Node*)));
             std::memcpy(grown, items + a->start, a->size * sizeof(Node*));
-            if (a->meta & kOnHeap) std::free(items);
+            if (a->meta & kOnHeap) big_free(items, std::size_t{a->cap} * sizeof(Node*));
             *reinterpret_cast<Node***>(a + 1) = grown;
             a->meta |= kOnHeap;
             a->cap = static_cast<std::uint32_t>(cap);
@@ -360,53 +367,6 @@ void array_push(ArrayNode* a, Node* element) {
 
 namespace {
 
-// Sets bit 5 of every ASCII upper-case letter among eight bytes.
-inline std::uint64_t fold8(std::uint64_t x) {
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    std::uint64_t low7 = x & (0x7f * ones);
-    std::uint64_t ge_a = low7 + (0x80 - 'A') * ones;
-    std::uint64_t gt_z = low7 + (0x80 - 'Z' - 1) * ones;
-    std::uint64_t upper = ge_a & ~gt_z & ~x & (0x80 * ones);
-    return x | (upper >> 2);
-}
-
-// Hash of the key with ASCII letters folded, so that keys equal under either
-// comparison land on the same chain.
-std::uint32_t folded_hash(std::string_view key) {
-    const char* p = key.data();
-    std::size_t n = key.size();
-    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
-    while (n >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        h = (h ^ fold8(w)) * 0xff51afd7ed558ccdull;
-        h ^= h >> 29;
-        p += 8;
-        n -= 8;
-    }
-    if (n) {
-        // The last bytes, loaded without a call: overlapping the word before
-        // when there is one, else in two halves that may overlap.
-        std::uint64_t w;
-        if (key.size() >= 8) {
-            std::memcpy(&w, p + n - 8, 8);
-        } else if (n >= 4) {
-            std::uint32_t a, b;
-            std::memcpy(&a, p, 4);
-            std::memcpy(&b, p + n - 4, 4);
-            w = a | (std::uint64_t{b} << 32);
-        } else {
-            w = static_cast<unsigned char>(p[0]) |
-                (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
-                (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
-        }
-        h = (h ^ fold8(w)) * 0xc4ceb9fe1a85ec53ull;
-    }
-    h ^= h >> 32;
-    h *= 0x9e3779b97f4a7c15ull;
-    return static_cast<std::uint32_t>(h >> 32);
-}
-
 inline bool key_matches(const Node* key, std::string_view want, Compare cmp) {
     std::string_view have = text_of(key);
     if (have.size() != want.size()) return false;
@@ -414,8 +374,6 @@ inline bool key_matches(const Node* key, std::string_view want, Compare cmp) {
     return equal_ignore_case(have, want);
 }
 
-// Index slots: high 32 bits the folded hash, low 32 bits position + 1.
-using Slot = std::uint64_t;
 inline Slot make_slot(std::uint32_t hash, std::uint32_t pos) {
     return (Slot{hash} << 32) | (Slot{pos} + 1);
 }
@@ -436,13 +394,9 @@ void index_put(DictNode* d, std::uint32_t hash, std::uint32_t pos) {
 void index_rebuild(DictNode* d, std::size_t room) {
     std::uint32_t bits = 4;
     while ((std::size_t{1} << bits) * 3 / 4 < room) ++bits;
-    std::free(d->index);
-    std::size_t size = std::size_t{1} << bits;
-    d->index = static_cast<std::uint32_t*>(std::calloc(size, sizeof(Slot)));
-    if (!d->index) {
-        d->index_bits = 0;
-        throw std::bad_alloc();
-    }
+    free_index(d);
+    d->index =
+        static_cast<std::uint32_t*>(big_alloc((std::size_t{1} << bits) * sizeof(Slot), true));
     d->index_bits = bits;
     const DictEntry* e = d->entries();
     for (std::uint32_t i = 0; i < d->used; ++i) {
@@ -517,7 +471,7 @@ void make_room(DictNode* d) {
         if (e[i].key) grown[out++] = e[i];
     }
     bool moved = out != d->used;
-    if (d->meta & kOnHeap) std::free(e);
+    if (d->meta & kOnHeap) big_free(e, std::size_t{d->cap} * sizeof(DictEntry));
     *reinterpret_cast<DictEntry**>(d + 1) = grown;
     d->meta |= kOnHeap;
     d->cap = static_cast<std::uint32_t>(cap);
@@ -558,30 +512,50 @@ void erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash) {
 
 }  // namespace
 
-void dict_fill(DictNode* d, Node* const* pairs, std::size_t n) {
-    if (n > kSmallDict) index_rebuild(d, n);  // the only step that may throw
+void dict_fill(DictNode* d, Node* const* pairs, const std::uint32_t* hashes, std::size_t n) {
     DictEntry* e = d->entries();
-    for (std::size_t i = 0; i < n; ++i) {
-        Node* key = pairs[2 * i];
-        Node* value = pairs[2 * i + 1];
-        std::string_view k = text_of(key);
-        if (!d->index_bits) {
-            std::uint32_t j = 0;
-            while (j < d->used && !(e[j].key && key_matches(e[j].key, k, Compare::exact))) ++j;
-            if (j < d->used) erase_at(d, j, 0);
-            e[d->used++] = {key, value};
+    if (n <= kSmallDict) {
+        // A key is looked for among the earlier ones only when a bit taken
+        // from its length and its first and last bytes was seen before:
+        // nearly every key of a file is new.
+        std::uint64_t seen = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            Node* key = pairs[2 * i];
+            std::string_view k = text_of(key);
+            unsigned mark = static_cast<unsigned>(k.size());
+            if (!k.empty()) {
+                mark += static_cast<unsigned char>(k.front()) * 7u +
+                        static_cast<unsigned char>(k.back()) * 3u;
+            }
+            const std::uint64_t bit = std::uint64_t{1} << (mark & 63);
+            if (seen & bit) {
+                std::uint32_t j = 0;
+                while (j < d->used && !(e[j].key && key_matches(e[j].key, k, Compare::exact))) ++j;
+                if (j < d->used) erase_at(d, j, 0);
+            }
+            seen |= bit;
+            e[d->used++] = {key, pairs[2 * i + 1]};
             ++d->live;
-            continue;
         }
+        return;
+    }
+    index_rebuild(d, n);  // the only step that may throw
+    Slot* s = slots_of(d);
+    const std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
+    // Slots are fetched a few keys ahead: in a large index nearly every
+    // probe would otherwise wait for memory.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n && i < kAhead; ++i) __builtin_prefetch(&s[hashes[i] & mask], 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(&s[hashes[i + kAhead] & mask], 1);
+        Node* key = pairs[2 * i];
+        const std::uint32_t hash = hashes[i];
         // One probe finds a repeated key or the free slot for a new one.
-        std::uint32_t hash = folded_hash(k);
-        Slot* s = slots_of(d);
-        std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
         std::size_t at = hash & mask;
         bool repeated = false;
         for (; s[at]; at = (at + 1) & mask) {
             if (slot_hash(s[at]) == hash &&
-                key_matches(e[slot_pos(s[at])].key, k, Compare::exact)) {
+                key_matches(e[slot_pos(s[at])].key, text_of(key), Compare::exact)) {
                 repeated = true;
                 break;
             }
@@ -592,7 +566,7 @@ void dict_fill(DictNode* d, Node* const* pairs, std::size_t n) {
             while (s[at]) at = (at + 1) & mask;
         }
         s[at] = make_slot(hash, d->used);
-        e[d->used++] = {key, value};
+        e[d->used++] = {key, pairs[2 * i + 1]};
         ++d->live;
     }
 }
@@ -746,6 +720,7 @@ std::vector<Value::Entry> Value::entries() const {
     if (!is_dictionary()) return out;
     auto* d = static_cast<const DictNode*>(node_);
     out.reserve(d->live);
+    prefault(out.data(), out.capacity() * sizeof(Entry));
     const DictEntry* e = d->entries();
     for (std::uint32_t i = 0; i < d->used; ++i) {
         if (e[i].key) out.push_back({Access::share(e[i].key), Access::share(e[i].value)});

@@ -11,12 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -392,6 +395,70 @@ TEST_F(TessikTest, KeyCompare) {
          "",
          0},
     });
+}
+
+// Large key tables are ordered another way than small ones (by their first
+// bytes, then the ties in full): the report must come out as the rule says.
+// The keys share long beginnings, differ in letter case, in length and in the
+// characters between 'Z' and 'a'; the expected lines come from that rule
+// applied directly.
+TEST_F(TessikTest, LargeTablesKeepTheOrder) {
+    const char* const stems[] = {"org.desk.Window.Placement.",
+                                 "ORG.desk.window.placement.",
+                                 "Key",
+                                 "key_",
+                                 "KEY[",
+                                 "k",
+                                 "Zeta.",
+                                 "zeta",
+                                 "a"};
+    const auto fold = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::string older_text = "{\n";
+    std::string newer_text = "{\n";
+    std::vector<std::pair<std::string, std::string>> newer_entries;  // in stored order
+    std::set<std::string> older_folded;
+    int n = 0;
+    for (int i = 0; i < 700; ++i) {
+        for (const char* stem : stems) {
+            const std::string key = std::string(stem) + std::to_string(i * 37 % 1000);
+            const std::string value = std::to_string(n++);
+            // Every third key is in the newer file only.
+            if (n % 3 != 0) {
+                older_text += "    \"" + key + "\" = " + value + ";\n";
+                older_folded.insert(fold(key));
+            }
+            newer_text += "    \"" + key + "\" = " + value + ";\n";
+            newer_entries.emplace_back(key, value);
+        }
+    }
+    older_text += "}\n";
+    newer_text += "}\n";
+    // A lookup finds the value of the first key in stored order that matches.
+    std::map<std::string, std::string> first_value;
+    for (const auto& [key, value] : newer_entries) first_value.emplace(fold(key), value);
+    std::vector<std::pair<std::string, std::string>> report;
+    for (const auto& [key, value] : newer_entries) {
+        if (!older_folded.count(fold(key))) report.emplace_back(key, first_value[fold(key)]);
+    }
+    std::sort(report.begin(), report.end(), [&](const auto& a, const auto& b) {
+        const std::string x = fold(a.first);
+        const std::string y = fold(b.first);
+        return x != y ? x < y : a.first < b.first;
+    });
+    ASSERT_GT(report.size(), 1000u);
+    std::string expected = "Comparing...\n";
+    for (const auto& [key, value] : report) {
+        expected += "Different key " + key + " (value " + value + ")\n";
+    }
+    check({"thousands of keys",
+           {"old", "new"},
+           {{"old", older_text}, {"new", newer_text}},
+           expected,
+           "",
+           0});
 }
 
 // Key merge adds every key of the second file that the first lacks, at the

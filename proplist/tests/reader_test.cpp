@@ -50,6 +50,9 @@ TEST_F(ReaderTest, ReadsEachForm) {
         {"raw newline and UTF-8", "\"a\nb \xc3\xa9\xe2\x82\xac\"", S("a\nb \xc3\xa9\xe2\x82\xac")},
         {"data", "<0fbd7777 1c2735ae 01>", B("\x0f\xbd\x77\x77\x1c\x27\x35\xae\x01")},
         {"data with blanks anywhere and upper case", "< 0 F\nBD >", B("\x0f\xbd")},
+        {"data in groups of eight digits", "<0FBD7777 1c2735Ae\t00ff10e9 9a 0b0c0d0e0f>",
+         B(std::string("\x0f\xbd\x77\x77\x1c\x27\x35\xae\x00\xff\x10\xe9\x9a\x0b\x0c\x0d\x0e\x0f",
+                       18))},
         {"empty data", "<>", B("")},
         {"array", "(a, \"b c\", <00>)", A({S("a"), S("b c"), B(std::string(1, '\0'))})},
         {"trailing comma", "(a, b,)", A({S("a"), S("b")})},
@@ -79,18 +82,21 @@ TEST_F(ReaderTest, ReadsEachForm) {
     }
 }
 
-// A dictionary with more entries than the small-dictionary scan handles
-// keeps the same rules (repeated key, order).
-TEST_F(ReaderTest, LargeDictionaryKeepsRules) {
-    std::string text = "{";
-    plist::Value expected = plist::Value::dictionary();
-    for (int i = 0; i < 40; ++i) {
-        text += "k" + std::to_string(i) + " = v" + std::to_string(i) + ";";
-        if (i != 7) expected.insert("k" + std::to_string(i), S("v" + std::to_string(i)));
+// Dictionaries of every size keep the same rules (repeated key, order),
+// whether the reader checks their keys by a scan or through the index.
+TEST_F(ReaderTest, DictionariesOfAnySizeKeepRules) {
+    for (int size : {12, 16, 17, 40}) {
+        SCOPED_TRACE(size);
+        std::string text = "{";
+        plist::Value expected = plist::Value::dictionary();
+        for (int i = 0; i < size - 1; ++i) {
+            text += "k" + std::to_string(i) + " = v" + std::to_string(i) + ";";
+            if (i != 7) expected.insert("k" + std::to_string(i), S("v" + std::to_string(i)));
+        }
+        text += "k7 = again;}";
+        expected.insert("k7", S("again"));
+        plist_test::expect_reads(dir_, text, expected);
     }
-    text += "k7 = again;}";
-    expected.insert("k7", S("again"));
-    plist_test::expect_reads(dir_, text, expected);
 }
 
 struct WriteCase {
