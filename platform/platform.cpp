@@ -2,10 +2,12 @@
 #include "platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -97,6 +99,18 @@ std::string map_x11_path(std::string_view path) {
     if (path.substr(0, old_root.size() + 1) != std::string(old_root) + "/") return std::string(path);
     if (const char* root = std::getenv("X11ROOT")) return std::string(root) + std::string(path);
     return std::string(DESK_X11_ROOT) + std::string(path.substr(old_root.size()));
+}
+
+void populate_pages(void* block, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+    if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
 }
 
 void sleep_ms(unsigned ms) {

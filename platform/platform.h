@@ -3,6 +3,7 @@
 // installation, and a sleep in milliseconds. Any program may use it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,11 @@ CopyResult copy_file(const std::string& from, const std::string& to, std::string
 // X11ROOT is set, else the path with "/Xfree86/lib/X11" replaced by the
 // build's X11 folder. Every other path comes back unchanged.
 std::string map_x11_path(std::string_view path);
+
+// Asks the kernel for every whole page of `block` at once, ready for
+// writing: for a large block about to be filled, one request costs less than
+// a fault per page. A hint only: where the system lacks it, nothing happens.
+void populate_pages(void* block, std::size_t bytes) noexcept;
 
 // Sleeps for `ms` milliseconds; a signal that interrupts the sleep does not
 // shorten it.

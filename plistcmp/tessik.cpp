@@ -10,8 +10,6 @@
 // scattered nodes once per key.
 #include "tessik.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform.h"
 #include "plist.h"
 
 namespace tessik {
@@ -57,21 +56,6 @@ struct Streams {
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
 };
-
-// Asks the kernel for all pages of a large table at once: a page fault on
-// each of them would cost more than filling them.
-void prefault(void* block, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
-    if (end > begin)
-        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)block;
-    (void)bytes;
-#endif
-}
 
 // The first eight bytes of `text` from `at` on, letters folded to lower case,
 // as a big-endian word padded with zeros: words compare as the folded bytes
@@ -116,7 +100,7 @@ public:
     // lends the sort its working space.
     KeyTable(const Value& dictionary, SortRoom& room) : entries_(dictionary.entries()) {
         order_.reserve(entries_.size());
-        prefault(order_.data(), order_.capacity() * sizeof(Slot));
+        platform::populate_pages(order_.data(), order_.capacity() * sizeof(Slot));
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const std::string_view text = entries_[i].key.text();
             const auto at = static_cast<std::uint32_t>(i);
@@ -194,7 +178,7 @@ public:
                 slots_.reset();
                 slots_.reset(new Slot[n]);
                 size_ = n;
-                prefault(slots_.get(), n * sizeof(Slot));
+                platform::populate_pages(slots_.get(), n * sizeof(Slot));
             }
             return slots_.get();
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "node.h"
+#include "platform.h"
 #include "plist.h"
 
 namespace plist {
@@ -30,11 +31,11 @@ namespace plist {
 
 namespace {
 
+#ifndef PLIST_PLAIN_MALLOC
 constexpr std::uintptr_t kPage = 4096;
 
 std::uintptr_t round_up(std::uintptr_t n, std::uintptr_t to) { return (n + to - 1) & ~(to - 1); }
 
-#ifndef PLIST_PLAIN_MALLOC
 void* map_aligned(std::size_t bytes) {
     const std::size_t len = round_up(bytes, kPage);
     void* map =
@@ -63,16 +64,7 @@ void* big_alloc(std::size_t bytes, bool zeroed) {
 }
 
 void prefault(void* block, std::size_t bytes) noexcept {
-#ifdef MADV_POPULATE_WRITE
-    if (bytes < 256 * 1024) return;
-    const auto begin = round_up(reinterpret_cast<std::uintptr_t>(block), kPage);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kPage - 1);
-    if (end > begin)
-        (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)block;
-    (void)bytes;
-#endif
+    if (bytes >= 256 * 1024) platform::populate_pages(block, bytes);
 }
 
 void big_free(void* block, std::size_t bytes) noexcept {
