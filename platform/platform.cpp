@@ -113,6 +113,76 @@ void populate_pages(void* block, std::size_t bytes) noexcept {
 #endif
 }
 
+// Under AddressSanitizer every large block is a malloc, so that the
+// sanitizer sees each one.
+#if defined(__SANITIZE_ADDRESS__)
+#define PLATFORM_PLAIN_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLATFORM_PLAIN_MALLOC 1
+#endif
+#endif
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kPopulatedFrom = 256 * 1024;
+
+#ifndef PLATFORM_PLAIN_MALLOC
+std::uintptr_t round_up(std::uintptr_t n, std::uintptr_t to) { return (n + to - 1) & ~(to - 1); }
+
+// A fresh mapping of `len` bytes (whole huge pages) that starts on a
+// huge-page boundary: the kernel can back only aligned ranges with them.
+void* map_aligned(std::size_t len) {
+    void* map =
+        ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(map);
+    const auto aligned = round_up(start, kHugePage);
+    if (aligned > start) ::munmap(map, aligned - start);
+    const std::size_t tail = start + kHugePage - aligned;
+    if (tail) ::munmap(reinterpret_cast<void*>(aligned + len), tail);
+#ifdef MADV_HUGEPAGE
+    (void)::madvise(reinterpret_cast<void*>(aligned), len, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+}
+#endif
+
+}  // namespace
+
+std::size_t large_size(std::size_t bytes) noexcept {
+#ifndef PLATFORM_PLAIN_MALLOC
+    if (bytes >= kLargeMappedFrom) return round_up(bytes, kHugePage);
+#endif
+    return bytes;
+}
+
+void* large_alloc(std::size_t bytes, bool zeroed) {
+#ifndef PLATFORM_PLAIN_MALLOC
+    if (bytes >= kLargeMappedFrom) {
+        if (bytes > static_cast<std::size_t>(-1) - 2 * kHugePage) throw std::bad_alloc();
+        return map_aligned(large_size(bytes));
+    }
+#endif
+    void* p = zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+    if (!p) throw std::bad_alloc();
+    if (bytes >= kPopulatedFrom) populate_pages(p, bytes);
+    return p;
+}
+
+void large_free(void* block, std::size_t bytes) noexcept {
+#ifndef PLATFORM_PLAIN_MALLOC
+    if (bytes >= kLargeMappedFrom) {
+        if (block) ::munmap(block, large_size(bytes));
+        return;
+    }
+#else
+    (void)bytes;
+#endif
+    std::free(block);
+}
+
 void sleep_ms(unsigned ms) {
     timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {

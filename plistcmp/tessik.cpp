@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -98,15 +97,18 @@ public:
 
     // Throws std::bad_alloc when there is no memory for the table. `room`
     // lends the sort its working space.
-    KeyTable(const Value& dictionary, SortRoom& room) : entries_(dictionary.entries()) {
-        order_.reserve(entries_.size());
+    KeyTable(const Value& dictionary, SortRoom& room) {
+        entries_.reserve(dictionary.size());
+        order_.reserve(dictionary.size());
+        platform::populate_pages(entries_.data(), entries_.capacity() * sizeof(Value::Entry));
         platform::populate_pages(order_.data(), order_.capacity() * sizeof(Slot));
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            const std::string_view text = entries_[i].key.text();
-            const auto at = static_cast<std::uint32_t>(i);
+        dictionary.for_each_entry([&](const Value& key, const Value& value) {
+            const std::string_view text = key.text();
+            const auto at = static_cast<std::uint32_t>(entries_.size());
             const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(text.size(), 17));
-            order_.push_back({folded_word(text, 0), folded_word(text, 8), at, at, length});
-        }
+            order_.push_back({folded_word(text, 0), folded_word(text, 8), at, length});
+            entries_.push_back({key, value});
+        });
         const auto before = [&](const Slot& a, const Slot& b) {
             const int c = compare(a, *this, b);
             if (c != 0) return c < 0;
@@ -129,21 +131,29 @@ public:
             }
         }
         // Keys equal ignoring case now stand together; each of them finds
-        // the value of the one that comes first in the file.
+        // the value of the one that comes first in the file. Most tables
+        // have no such keys and need no list of what each finds.
         for (std::size_t i = 0, end = 0; i < order_.size(); i = end) {
             std::uint32_t first = order_[i].entry;
             for (end = i + 1; end < order_.size() && compare(order_[end], *this, order_[i]) == 0;
                  ++end) {
                 first = std::min(first, order_[end].entry);
             }
-            for (std::size_t j = i; j < end; ++j) order_[j].found = first;
+            if (end - i == 1) continue;
+            if (found_.empty()) {
+                found_.reserve(order_.size());
+                for (const Slot& s : order_) found_.push_back(s.entry);
+            }
+            for (std::size_t j = i; j < end; ++j) found_[j] = first;
         }
     }
 
     std::size_t size() const { return order_.size(); }
     // The i-th key in sorted order and the value it finds.
     const Value& key(std::size_t i) const { return entries_[order_[i].entry].key; }
-    const Value& value(std::size_t i) const { return entries_[order_[i].found].value; }
+    const Value& value(std::size_t i) const {
+        return entries_[found_.empty() ? order_[i].entry : found_[i]].value;
+    }
     // Whether the i-th keys of this table and `other` are one key.
     bool same(std::size_t i, const KeyTable& other, std::size_t j) const {
         return compare(order_[i], other, other.order_[j]) == 0;
@@ -163,9 +173,11 @@ private:
         std::uint64_t head;
         std::uint64_t tail;
         std::uint32_t entry;   // its entry in stored order
-        std::uint32_t found;   // the entry that a lookup of it finds
         std::uint32_t length;  // of the key, or 17 for any longer one
     };
+    // Tables filled at once, whose fresh pages cost less as large blocks.
+    using Slots = std::vector<Slot, platform::LargeAllocator<Slot>>;
+    using Entries = std::vector<Value::Entry, platform::LargeAllocator<Value::Entry>>;
 
 public:
     // The working space of the radix sort, shared by the tables of a run so
@@ -174,18 +186,15 @@ public:
     public:
         // Throws std::bad_alloc.
         Slot* get(std::size_t n) {
-            if (n > size_) {
-                slots_.reset();
-                slots_.reset(new Slot[n]);
-                size_ = n;
-                platform::populate_pages(slots_.get(), n * sizeof(Slot));
+            if (n > slots_.size()) {
+                Slots().swap(slots_);
+                slots_.resize(n);
             }
-            return slots_.get();
+            return slots_.data();
         }
 
     private:
-        std::unique_ptr<Slot[]> slots_;
-        std::size_t size_ = 0;
+        Slots slots_;
     };
 
 private:
@@ -201,7 +210,7 @@ private:
     // over the bytes in which the slots differ at all: keys often share a
     // long common beginning. It makes no comparisons to mispredict.
     // Throws std::bad_alloc.
-    static void radix_sort(std::vector<Slot>& slots, SortRoom& room) {
+    static void radix_sort(Slots& slots, SortRoom& room) {
         const std::size_t n = slots.size();
         std::uint64_t head_varies = 0;
         std::uint64_t tail_varies = 0;
@@ -263,8 +272,9 @@ private:
         return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
     }
 
-    std::vector<Value::Entry> entries_;
-    std::vector<Slot> order_;
+    Entries entries_;
+    Slots order_;
+    std::vector<std::uint32_t> found_;  // by sorted position; empty: each finds its own
 };
 
 // The key table of a dictionary, or none when there is no memory for it: then

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,7 +92,7 @@ bool resolve_links(const std::string& path, std::string& target, int& err) {
     return false;
 }
 
-bool write_all(int fd, const std::string& text, int& err) {
+bool write_all(int fd, std::string_view text, int& err) {
     const char* p = text.data();
     std::size_t left = text.size();
     while (left) {
@@ -157,23 +158,21 @@ std::string expand_tilde(std::string_view path) {
 
 namespace {
 
-std::size_t round_up_to_huge(std::size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
-
 // A file's text while it is read: no byte is cleared before the read fills
-// it, and a large one is ready for huge pages (big_alloc).
+// it, and a large one is a large block (large_alloc).
 class Buffer {
 public:
     Buffer() = default;
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
-    ~Buffer() { big_free(data_, size_); }
+    ~Buffer() { large_free(data_, size_); }
     char* data() { return data_; }
     std::size_t size() const { return size_; }
     // A block of `bytes` bytes that keeps the first `keep` bytes.
     void resize(std::size_t bytes, std::size_t keep) {
-        char* grown = static_cast<char*>(big_alloc(bytes, false));
+        char* grown = static_cast<char*>(large_alloc(bytes));
         if (keep) std::memcpy(grown, data_, keep);
-        big_free(data_, size_);
+        large_free(data_, size_);
         data_ = grown;
         size_ = bytes;
     }
@@ -205,7 +204,7 @@ Parsed read_whole_file(const std::string& path) {
     // rounded up to whole huge pages: it lives only while the text is read.
     std::size_t size =
         S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
-    if (size >= kHugePage) size = round_up_to_huge(size);
+    size = large_size(size);
     Buffer text;
     text.resize(size, 0);
     std::size_t len = 0;
@@ -266,9 +265,9 @@ bool save_to(const Value& value, const std::string& path, std::string& why) {
         return false;
     }
 
-    std::string text;
+    std::optional<TextBlock> text;
     try {
-        text = file_text(value);
+        text.emplace(file_text_block(value));
     } catch (const std::bad_alloc&) {
         why = path + ": out of memory";
         return false;
@@ -281,7 +280,7 @@ bool save_to(const Value& value, const std::string& path, std::string& why) {
         ::unlink(temp.c_str());
         return failed(e);
     };
-    if (!write_all(fd.get(), text, err)) return abandon(err);
+    if (!write_all(fd.get(), text->view(), err)) return abandon(err);
     if (::fsync(fd.get()) != 0) return abandon(errno);
     if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0) return abandon(errno);
     if (fd.close() != 0) return abandon(errno);

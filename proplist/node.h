@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform.h"
 #include "plist.h"
 
 // Under AddressSanitizer every block is a malloc of its own, so that the
@@ -104,13 +105,15 @@ struct DictNode : Node {
 
 inline constexpr std::uint32_t kSmallDict = 16;
 
-// A block outside the pool (value.cpp): malloc, or for a large block a
-// mapping of its own ready for huge pages. Throws std::bad_alloc; `zeroed`
-// clears it. `bytes` must be the same at big_free as at big_alloc.
-inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
-void* big_alloc(std::size_t bytes, bool zeroed);
-void big_free(void* block, std::size_t bytes) noexcept;
-// Asks for all pages of a large block at once (from 256 KiB up; a hint).
+// Blocks outside the pool (a file's text, the pool's chunks, the entries and
+// index of a big dictionary, the reader's stacks) are the platform's large
+// blocks: a large tree would otherwise take a fault on every 4 KiB page as
+// it fills, and in a short run such as the comparer's, clearing fresh pages
+// costs a good part of the time.
+using platform::large_alloc;
+using platform::large_free;
+using platform::large_size;
+// Asks for all pages of a block at once (from 256 KiB up; a hint).
 void prefault(void* block, std::size_t bytes) noexcept;
 
 // The block pool (value.cpp): blocks up to kMaxPooled bytes come from
@@ -138,7 +141,7 @@ inline void* pool_alloc(Pool& p, std::size_t bytes) {
 #ifdef PLIST_PLAIN_MALLOC
     return pool_refill(p, bytes);
 #else
-    if (bytes > kMaxPooled) return big_alloc(bytes, false);
+    if (bytes > kMaxPooled) return large_alloc(bytes);
     std::size_t cls = (bytes + 7) >> 3;
     if (FreeBlock* b = p.free_lists[cls]) {
         p.free_lists[cls] = b->next;
@@ -159,7 +162,7 @@ inline void pool_free(Pool& p, void* block, std::size_t bytes) noexcept {
     std::free(block);
 #else
     if (bytes > kMaxPooled) {
-        big_free(block, bytes);
+        large_free(block, bytes);
         return;
     }
     std::size_t cls = (bytes + 7) >> 3;
@@ -295,6 +298,26 @@ inline std::uint32_t folded_hash(std::string_view key) {
     h = (h ^ (h >> 32)) * 0x9e3779b97f4a7c15ull;
     return static_cast<std::uint32_t>(h >> 32);
 }
+
+// The file form in the writer's own buffer (writer.cpp): a save writes it
+// as it is, without copying a large text into a string first.
+class TextBlock {
+public:
+    TextBlock(char* bytes, std::size_t size) noexcept : bytes_(bytes), size_(size) {}
+    TextBlock(TextBlock&& other) noexcept : bytes_(other.bytes_), size_(other.size_) {
+        other.bytes_ = nullptr;
+        other.size_ = 0;
+    }
+    TextBlock& operator=(const TextBlock&) = delete;
+    ~TextBlock() { std::free(bytes_); }
+    std::string_view view() const noexcept { return {bytes_, size_}; }
+
+private:
+    char* bytes_;
+    std::size_t size_;
+};
+// Throws std::bad_alloc.
+TextBlock file_text_block(const Value& value);
 
 // The reader behind read_text and read_file (reader.cpp); `from_file`
 // chooses the wording of the empty-input error.

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace plist {
@@ -99,6 +100,15 @@ public:
     // The snapshot shares keys and values with the dictionary.
     struct Entry;  // { Value key; Value value; }, defined below the class
     std::vector<Entry> entries() const;
+    // Calls `visit(key, value)` for every entry of a dictionary in stored
+    // order, with handles lent for the call (copy them to keep them). One
+    // pass without a snapshot: for tables built over a large dictionary.
+    template <class F>
+    void for_each_entry(F&& visit) const {
+        for_each_entry_(&visit, [](void* f, const Value& key, const Value& value) {
+            (*static_cast<std::remove_reference_t<F>*>(f))(key, value);
+        });
+    }
 
     // File name recorded with the tree (set by `read_file`); empty if none.
     const std::string& filename() const;
@@ -111,6 +121,8 @@ public:
     bool same(const Value& other) const noexcept { return node_ == other.node_; }
 
 private:
+    void for_each_entry_(void* context,
+                         void (*visit)(void*, const Value&, const Value&)) const;
     explicit Value(Node* adopted) noexcept : node_(adopted) {}
     Node* node_ = nullptr;
     friend struct Access;  // internal

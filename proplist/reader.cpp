@@ -176,7 +176,7 @@ std::string shown(const char* p, const char* end) {
 }
 
 // The children of the containers being read, and the key hashes of the
-// large dictionaries among them. It grows through big_alloc, so that the
+// large dictionaries among them. It grows through large_alloc, so that the
 // stack of a dictionary of a million entries gets its pages in large pieces
 // rather than one fault at a time.
 template <class T>
@@ -185,7 +185,7 @@ public:
     Stack() = default;
     Stack(const Stack&) = delete;
     Stack& operator=(const Stack&) = delete;
-    ~Stack() { big_free(items_, cap_ * sizeof(T)); }
+    ~Stack() { large_free(items_, cap_ * sizeof(T)); }
 
     std::size_t size() const { return size_; }
     T* data() { return items_; }
@@ -205,9 +205,10 @@ public:
 private:
     [[gnu::noinline]] void grow(std::size_t cap = 0) {
         if (cap == 0) cap = cap_ ? cap_ * 2 : 256;
-        auto* grown = static_cast<T*>(big_alloc(cap * sizeof(T), false));
+        cap = large_size(cap * sizeof(T)) / sizeof(T);  // all of a rounded block
+        auto* grown = static_cast<T*>(large_alloc(cap * sizeof(T)));
         if (size_) std::memcpy(grown, items_, size_ * sizeof(T));
-        big_free(items_, cap_ * sizeof(T));
+        large_free(items_, cap_ * sizeof(T));
         items_ = grown;
         cap_ = cap;
     }
@@ -225,7 +226,7 @@ public:
         // (a dictionary entry takes some eight bytes of text at least): its
         // pages come only as they are used, and it never has to be copied.
         const auto guess = static_cast<std::size_t>(end - begin) / 8;
-        if (guess * sizeof(Node*) >= kHugePage) stack_.reserve(guess);
+        if (guess * sizeof(Node*) >= platform::kLargeMappedFrom) stack_.reserve(guess);
     }
 
     ~Reader() {

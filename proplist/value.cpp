@@ -2,8 +2,7 @@
 // dictionaries with their hash index, the `Value` handle, equality, deep copy
 // and the file-name side table. Start at `dict_insert` for the dictionary
 // rules (replace and move to the end, first match under ignore_case).
-#include <sys/mman.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -18,84 +17,30 @@
 
 namespace plist {
 
-// ---------------------------------------------------------------------------
-// Large blocks. A large tree's blocks (a file's text, the pool's later
-// chunks, the entries and index of a big dictionary) would otherwise take a
-// page fault on every 4 KiB page as they fill, and in a short run such as the
-// comparer's the faults cost about a third of the time. A block from 2 MiB up
-// is therefore a mapping of its own that starts on a huge-page boundary and
-// is marked for transparent huge pages, and a block from 256 KiB up asks for
-// all its pages in one call. Both are hints: where the system does not give
-// them, pages come on first touch as before. Under AddressSanitizer every
-// block is a malloc, so that the sanitizer sees each one.
-
-namespace {
-
-#ifndef PLIST_PLAIN_MALLOC
-constexpr std::uintptr_t kPage = 4096;
-
-std::uintptr_t round_up(std::uintptr_t n, std::uintptr_t to) { return (n + to - 1) & ~(to - 1); }
-
-void* map_aligned(std::size_t bytes) {
-    const std::size_t len = round_up(bytes, kPage);
-    void* map =
-        mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(map);
-    const auto aligned = round_up(start, kHugePage);
-    if (aligned > start) munmap(map, aligned - start);
-    const std::size_t tail = start + kHugePage - aligned;
-    if (tail) munmap(reinterpret_cast<void*>(aligned + len), tail);
-    (void)madvise(reinterpret_cast<void*>(aligned), len, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(aligned);  // a fresh mapping reads as zeros
-}
-#endif
-
-}  // namespace
-
-void* big_alloc(std::size_t bytes, bool zeroed) {
-#ifndef PLIST_PLAIN_MALLOC
-    if (bytes >= kHugePage) return map_aligned(bytes);
-#endif
-    void* p = zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
-    if (!p) throw std::bad_alloc();
-    prefault(p, bytes);
-    return p;
-}
-
 void prefault(void* block, std::size_t bytes) noexcept {
     if (bytes >= 256 * 1024) platform::populate_pages(block, bytes);
-}
-
-void big_free(void* block, std::size_t bytes) noexcept {
-#ifndef PLIST_PLAIN_MALLOC
-    if (bytes >= kHugePage) {
-        if (block) munmap(block, round_up(bytes, kPage));
-        return;
-    }
-#endif
-    (void)bytes;
-    std::free(block);
 }
 
 // ---------------------------------------------------------------------------
 // Block pool. Blocks up to kMaxPooled bytes come from per-thread free lists
 // of 8-byte size classes, carved from chunks: malloc's own header and
 // rounding would otherwise double the size of a tree of short strings.
-// Chunks grow with the pool (a quarter of what it holds, from 64 KiB to
-// 16 MiB), so a large tree takes few of them, the later ones on huge pages.
+// The first chunks are 64 KiB; from 256 KiB held on, chunks are large blocks
+// of half what the pool holds (up to 16 MiB), so a large tree takes few of
+// them, on huge pages.
 // Chunks are never handed back; freed blocks are reused by later values.
 // Under AddressSanitizer every block is a malloc of its own, so the sanitizer
 // sees each one.
 
 namespace {
 
-void* checked_malloc(std::size_t bytes) { return big_alloc(bytes, false); }
+void* checked_malloc(std::size_t bytes) { return large_alloc(bytes); }
 
 thread_local Pool pool;  // zero-initialised, no constructor: cheap to reach
 
 #ifndef PLIST_PLAIN_MALLOC
 constexpr std::size_t kFirstChunk = 64 * 1024;
+constexpr std::size_t kLargeChunksFrom = 256 * 1024;
 constexpr std::size_t kLastChunk = 16 * 1024 * 1024;
 #endif
 
@@ -112,9 +57,12 @@ void* pool_refill(Pool& p, std::size_t size) {
     return checked_malloc(size);
 #else
     // The tail of the old chunk (under kMaxPooled bytes) is left unused.
-    std::size_t chunk = p.held / 4;
-    if (chunk < kFirstChunk) chunk = kFirstChunk;
+    // A small tree takes small chunks; once the pool holds a little more,
+    // chunks are large blocks, whose pages come only as they are used.
+    std::size_t chunk =
+        p.held < kLargeChunksFrom ? kFirstChunk : std::max(p.held / 2, platform::kLargeMappedFrom);
     if (chunk > kLastChunk) chunk = kLastChunk;
+    chunk = large_size(chunk);
     p.cursor = static_cast<char*>(checked_malloc(chunk));
     p.end = p.cursor + chunk;
     p.held += chunk;
@@ -175,7 +123,7 @@ std::size_t dict_block_size(std::uint32_t slots) {
 using Slot = std::uint64_t;
 
 void free_index(DictNode* d) noexcept {
-    if (d->index_bits) big_free(d->index, (std::size_t{1} << d->index_bits) * sizeof(Slot));
+    if (d->index_bits) large_free(d->index, (std::size_t{1} << d->index_bits) * sizeof(Slot));
     d->index = nullptr;
     d->index_bits = 0;
 }
@@ -292,7 +240,7 @@ void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept {
             auto* a = static_cast<ArrayNode*>(n);
             Node** items = a->items();
             for (std::uint32_t i = a->size; i-- > 0;) drop(items[a->start + i], depth, deferred);
-            if (a->meta & kOnHeap) big_free(items, std::size_t{a->cap} * sizeof(Node*));
+            if (a->meta & kOnHeap) large_free(items, std::size_t{a->cap} * sizeof(Node*));
             pool_free(a, array_block_size(inline_slots(a)));
             break;
         }
@@ -304,7 +252,7 @@ void destroy_tree(Node* n, int depth, std::vector<Node*>& deferred) noexcept {
                 drop(e[i].value, depth, deferred);
                 drop(e[i].key, depth, deferred);
             }
-            if (d->meta & kOnHeap) big_free(e, std::size_t{d->cap} * sizeof(DictEntry));
+            if (d->meta & kOnHeap) large_free(e, std::size_t{d->cap} * sizeof(DictEntry));
             free_index(d);
             pool_free(d, dict_block_size(inline_slots(d)));
             break;
@@ -344,7 +292,7 @@ void array_push(ArrayNode* a, Node* element) {
             if (cap > kMaxItems) cap = kMaxItems;
             auto* grown = static_cast<Node**>(checked_malloc(cap * sizeof(Node*)));
             std::memcpy(grown, items + a->start, a->size * sizeof(Node*));
-            if (a->meta & kOnHeap) big_free(items, std::size_t{a->cap} * sizeof(Node*));
+            if (a->meta & kOnHeap) large_free(items, std::size_t{a->cap} * sizeof(Node*));
             *reinterpret_cast<Node***>(a + 1) = grown;
             a->meta |= kOnHeap;
             a->cap = static_cast<std::uint32_t>(cap);
@@ -388,7 +336,7 @@ void index_rebuild(DictNode* d, std::size_t room) {
     while ((std::size_t{1} << bits) * 3 / 4 < room) ++bits;
     free_index(d);
     d->index =
-        static_cast<std::uint32_t*>(big_alloc((std::size_t{1} << bits) * sizeof(Slot), true));
+        static_cast<std::uint32_t*>(large_alloc((std::size_t{1} << bits) * sizeof(Slot), true));
     d->index_bits = bits;
     const DictEntry* e = d->entries();
     for (std::uint32_t i = 0; i < d->used; ++i) {
@@ -463,7 +411,7 @@ void make_room(DictNode* d) {
         if (e[i].key) grown[out++] = e[i];
     }
     bool moved = out != d->used;
-    if (d->meta & kOnHeap) big_free(e, std::size_t{d->cap} * sizeof(DictEntry));
+    if (d->meta & kOnHeap) large_free(e, std::size_t{d->cap} * sizeof(DictEntry));
     *reinterpret_cast<DictEntry**>(d + 1) = grown;
     d->meta |= kOnHeap;
     d->cap = static_cast<std::uint32_t>(cap);
@@ -718,6 +666,25 @@ std::vector<Value::Entry> Value::entries() const {
         if (e[i].key) out.push_back({Access::share(e[i].key), Access::share(e[i].value)});
     }
     return out;
+}
+
+void Value::for_each_entry_(void* context,
+                            void (*visit)(void*, const Value&, const Value&)) const {
+    if (!is_dictionary()) return;
+    // Handles that own no reference: they are given back before they could
+    // release one, also when `visit` throws.
+    struct Lent {
+        Value handle;
+        ~Lent() { Access::take(handle); }
+    };
+    auto* d = static_cast<const DictNode*>(node_);
+    const DictEntry* e = d->entries();
+    for (std::uint32_t i = 0; i < d->used; ++i) {
+        if (!e[i].key) continue;
+        const Lent key{Access::adopt(e[i].key)};
+        const Lent value{Access::adopt(e[i].value)};
+        visit(context, key.handle, value.handle);
+    }
 }
 
 const std::string& Value::filename() const {

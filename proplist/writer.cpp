@@ -39,6 +39,12 @@ public:
     ~Writer() { std::free(buf_); }
 
     std::string finish() { return std::string(buf_, static_cast<std::size_t>(out_ - buf_)); }
+    // Hands the buffer over.
+    TextBlock release() noexcept {
+        TextBlock text(buf_, static_cast<std::size_t>(out_ - buf_));
+        buf_ = out_ = end_ = nullptr;
+        return text;
+    }
 
     void one_line(const Node* n) {
         switch (n->kind()) {
@@ -251,13 +257,15 @@ std::string describe(const Value& value) {
     return w.finish();
 }
 
-std::string file_text(const Value& value) {
-    const Node* n = Access::node(value);
-    if (!n) return {};
+TextBlock file_text_block(const Value& value) {
     Writer w;
-    w.spread(n, 0);
-    w.put('\n');
-    return w.finish();
+    if (const Node* n = Access::node(value)) {
+        w.spread(n, 0);
+        w.put('\n');
+    }
+    return w.release();
 }
+
+std::string file_text(const Value& value) { return std::string(file_text_block(value).view()); }
 
 }  // namespace plist

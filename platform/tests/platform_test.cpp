@@ -1,15 +1,17 @@
 // Tests of the platform services: the replacing file copy, the X11 path
-// mapping and the millisecond sleep.
+// mapping, large blocks and the millisecond sleep.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform.h"
 
@@ -104,6 +106,43 @@ TEST(MapX11Path, Table) {
         EXPECT_EQ(platform::map_x11_path(c.in), c.out);
     }
     unsetenv("X11ROOT");
+}
+
+// Every byte of a large block's usable size can be written, on both sides
+// of the size where blocks become mappings; a zeroed one reads as zeros.
+TEST(LargeBlocks, WholeBlockUsable) {
+    const std::size_t mib = std::size_t{1} << 20;
+    for (std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{300} << 10,
+                              platform::kLargeMappedFrom - 1, platform::kLargeMappedFrom,
+                              3 * mib + 5}) {
+        SCOPED_TRACE(bytes);
+        const std::size_t size = platform::large_size(bytes);
+        EXPECT_GE(size, bytes);
+        for (bool zeroed : {false, true}) {
+            auto* p = static_cast<unsigned char*>(platform::large_alloc(bytes, zeroed));
+            ASSERT_NE(p, nullptr);
+            if (zeroed) {
+                std::size_t nonzero = 0;
+                for (std::size_t i = 0; i < bytes; ++i) nonzero += p[i] != 0;
+                EXPECT_EQ(nonzero, 0u);
+            }
+            for (std::size_t i = 0; i < size; ++i) p[i] = static_cast<unsigned char>(i);
+            if (size) {
+                EXPECT_EQ(p[size - 1], static_cast<unsigned char>(size - 1));
+            }
+            platform::large_free(p, bytes);
+        }
+    }
+}
+
+// A vector on large blocks keeps its elements through growth.
+TEST(LargeBlocks, VectorAllocator) {
+    std::vector<std::uint64_t, platform::LargeAllocator<std::uint64_t>> v;
+    for (std::uint64_t i = 0; i < 400000; ++i) v.push_back(i * 7);
+    std::uint64_t wrong = 0;
+    for (std::uint64_t i = 0; i < v.size(); ++i) wrong += v[i] != i * 7;
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_THROW(v.reserve(v.max_size() + 1), std::length_error);
 }
 
 extern "C" void on_alarm(int) {}

@@ -3,6 +3,7 @@
 // deep copy and file names.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,42 @@ TEST(ValueTest, KeysShareStrings) {
     keys.remove_at(0);
     EXPECT_EQ(d.size(), 2u);
     EXPECT_EQ(plist::describe(S("x").keys()), "()");
+}
+
+// The lending walk sees what `entries` sees, in the same order, with and
+// without an index and after removals; copies of the lent handles keep
+// their values; a visitor that throws leaves the dictionary whole.
+TEST(ValueTest, ForEachEntryLends) {
+    for (int n : {5, 40}) {
+        SCOPED_TRACE(n);
+        plist::Value d = plist::Value::dictionary();
+        for (int i = 0; i < n; ++i) d.insert("k" + std::to_string(i), S(std::to_string(i)));
+        d.remove("k2");
+        d.insert("k0", S("moved"));
+        std::vector<plist::Value::Entry> seen;
+        d.for_each_entry([&](const plist::Value& key, const plist::Value& value) {
+            seen.push_back({key, value});
+        });
+        const auto want = d.entries();
+        ASSERT_EQ(seen.size(), want.size());
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_TRUE(seen[i].key.same(want[i].key)) << i;
+            EXPECT_TRUE(seen[i].value.same(want[i].value)) << i;
+        }
+        int calls = 0;
+        EXPECT_THROW(d.for_each_entry([&](const plist::Value&, const plist::Value&) {
+            if (++calls == 3) throw std::runtime_error("stop");
+        }),
+                     std::runtime_error);
+        EXPECT_EQ(calls, 3);
+        d = plist::Value();
+        EXPECT_EQ(seen.back().key.text(), "k0");  // the copies outlive the dictionary
+        EXPECT_EQ(seen.back().value.text(), "moved");
+    }
+    int calls = 0;
+    S("x").for_each_entry([&](const plist::Value&, const plist::Value&) { ++calls; });
+    plist::Value().for_each_entry([&](const plist::Value&, const plist::Value&) { ++calls; });
+    EXPECT_EQ(calls, 0);
 }
 
 struct EqualCase {
