@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* modes[] = {"-keycompare", "-keymerge", "-valuecompare"};
-constexpr int repeats = 7;
+constexpr int repeats = 11;  // the machines are shared: a median of many turns
 
 // One value of the generated files; the kind varies with the key's number.
 std::string value_text(std::size_t i, bool changed) {

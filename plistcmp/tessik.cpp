@@ -20,6 +20,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform.h"
 #include "plist.h"
@@ -154,6 +156,8 @@ public:
     const Value& value(std::size_t i) const {
         return entries_[found_.empty() ? order_[i].entry : found_[i]].value;
     }
+    // The position in stored order of the i-th key.
+    std::size_t entry(std::size_t i) const { return order_[i].entry; }
     // Whether the i-th keys of this table and `other` are one key.
     bool same(std::size_t i, const KeyTable& other, std::size_t j) const {
         return compare(order_[i], other, other.order_[j]) == 0;
@@ -429,17 +433,40 @@ void compare_values(Loaded& state, Streams& io) {
         io.error() << "Key extraction failed\n";
         return;
     }
-    io.out << "Keys with different values\n";
+    // The keys both files have, as pairs of sorted positions filed under
+    // the first file's entry: the values are compared in the order in which
+    // they lie in memory (a newer file mostly keeps the older one's order)
+    // rather than in sorted order, which would wait on memory at nearly
+    // every pair. Only the report follows the sorted order.
+    constexpr std::uint32_t none = UINT32_MAX;
+    const std::size_t n = first_keys->size();
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;  // by entry of the first file
+    std::vector<bool> differs;                                   // by sorted position
+    try {
+        pairs.assign(n, {none, none});
+        differs.assign(n, false);
+    } catch (const std::bad_alloc&) {
+        io.error() << "Key extraction failed\n";
+        return;
+    }
     std::size_t at = 0;
-    for (std::size_t i = 0; i < first_keys->size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         at = second_keys->seek(at, *first_keys, i);
         if (at == second_keys->size() || !second_keys->same(at, *first_keys, i)) continue;
-        const Value& older = first_keys->value(i);
-        const Value& newer = second_keys->value(at);
-        if (!plist::equal(older, newer, nocase)) {
-            io.report({"Key ", first_keys->key(i).text(), ": ", plist::describe(newer), " => ",
-                       plist::describe(older), "\n"});
+        pairs[first_keys->entry(i)] = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(at)};
+    }
+    for (const auto& [i, other] : pairs) {
+        if (i != none && !plist::equal(first_keys->value(i), second_keys->value(other), nocase)) {
+            differs[i] = true;
         }
+    }
+    io.out << "Keys with different values\n";
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!differs[i]) continue;
+        const Value& older = first_keys->value(i);
+        const Value& newer = second_keys->value(pairs[first_keys->entry(i)].second);
+        io.report({"Key ", first_keys->key(i).text(), ": ", plist::describe(newer), " => ",
+                   plist::describe(older), "\n"});
     }
 }
 

@@ -397,12 +397,10 @@ TEST_F(TessikTest, KeyCompare) {
     });
 }
 
-// Large key tables are ordered another way than small ones (by their first
-// bytes, then the ties in full): the report must come out as the rule says.
-// The keys share long beginnings, differ in letter case, in length and in the
-// characters between 'Z' and 'a'; the expected lines come from that rule
-// applied directly.
-TEST_F(TessikTest, LargeTablesKeepTheOrder) {
+// Keys for large tables, in stored order: they share long beginnings,
+// differ in letter case (so a file holds case variants of one key), in
+// length and in the characters between 'Z' and 'a'. Values count up.
+std::vector<std::pair<std::string, std::string>> large_entries() {
     const char* const stems[] = {"org.desk.Window.Placement.",
                                  "ORG.desk.window.placement.",
                                  "Key",
@@ -412,50 +410,101 @@ TEST_F(TessikTest, LargeTablesKeepTheOrder) {
                                  "Zeta.",
                                  "zeta",
                                  "a"};
-    const auto fold = [](std::string text) {
-        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    };
-    std::string older_text = "{\n";
-    std::string newer_text = "{\n";
-    std::vector<std::pair<std::string, std::string>> newer_entries;  // in stored order
-    std::set<std::string> older_folded;
-    int n = 0;
+    std::vector<std::pair<std::string, std::string>> entries;
     for (int i = 0; i < 700; ++i) {
         for (const char* stem : stems) {
-            const std::string key = std::string(stem) + std::to_string(i * 37 % 1000);
-            const std::string value = std::to_string(n++);
-            // Every third key is in the newer file only.
-            if (n % 3 != 0) {
-                older_text += "    \"" + key + "\" = " + value + ";\n";
-                older_folded.insert(fold(key));
-            }
-            newer_text += "    \"" + key + "\" = " + value + ";\n";
-            newer_entries.emplace_back(key, value);
+            entries.emplace_back(std::string(stem) + std::to_string(i * 37 % 1000),
+                                 std::to_string(entries.size()));
         }
     }
-    older_text += "}\n";
-    newer_text += "}\n";
-    // A lookup finds the value of the first key in stored order that matches.
-    std::map<std::string, std::string> first_value;
-    for (const auto& [key, value] : newer_entries) first_value.emplace(fold(key), value);
-    std::vector<std::pair<std::string, std::string>> report;
-    for (const auto& [key, value] : newer_entries) {
-        if (!older_folded.count(fold(key))) report.emplace_back(key, first_value[fold(key)]);
+    return entries;
+}
+
+std::string dictionary_text(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string text = "{\n";
+    for (const auto& [key, value] : entries) text += "    \"" + key + "\" = " + value + ";\n";
+    return text + "}\n";
+}
+
+std::string fold(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The rule for the order of every report: by the keys folded to lower case,
+// case variants by their bytes.
+bool report_order(const std::string& a, const std::string& b) {
+    const std::string x = fold(a);
+    const std::string y = fold(b);
+    return x != y ? x < y : a < b;
+}
+
+// What a lookup of each folded key finds: the value of the first entry in
+// stored order that matches.
+std::map<std::string, std::string> first_values(
+    const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::map<std::string, std::string> first;
+    for (const auto& [key, value] : entries) first.emplace(fold(key), value);
+    return first;
+}
+
+// Large key tables are ordered another way than small ones (by their first
+// bytes, then the ties in full): the report must come out as the rule says,
+// applied here directly.
+TEST_F(TessikTest, LargeTablesKeepTheOrder) {
+    const auto newer_entries = large_entries();
+    std::vector<std::pair<std::string, std::string>> older_entries;
+    for (std::size_t i = 0; i < newer_entries.size(); ++i) {
+        if (i % 3 != 2) older_entries.push_back(newer_entries[i]);  // a third only in the newer
     }
-    std::sort(report.begin(), report.end(), [&](const auto& a, const auto& b) {
-        const std::string x = fold(a.first);
-        const std::string y = fold(b.first);
-        return x != y ? x < y : a.first < b.first;
-    });
+    std::set<std::string> older_folded;
+    for (const auto& entry : older_entries) older_folded.insert(fold(entry.first));
+    const auto first_value = first_values(newer_entries);
+    std::vector<std::string> report;
+    for (const auto& entry : newer_entries) {
+        if (!older_folded.count(fold(entry.first))) report.push_back(entry.first);
+    }
+    std::sort(report.begin(), report.end(), report_order);
     ASSERT_GT(report.size(), 1000u);
     std::string expected = "Comparing...\n";
-    for (const auto& [key, value] : report) {
-        expected += "Different key " + key + " (value " + value + ")\n";
+    for (const std::string& key : report) {
+        expected += "Different key " + key + " (value " + first_value.at(fold(key)) + ")\n";
     }
     check({"thousands of keys",
            {"old", "new"},
-           {{"old", older_text}, {"new", newer_text}},
+           {{"old", dictionary_text(older_entries)}, {"new", dictionary_text(newer_entries)}},
+           expected,
+           "",
+           0});
+}
+
+// The values of large tables are compared pair by pair whatever order the
+// files keep their entries in (here the older one reversed, so its first
+// case variant is another one), and reported in the rule's order.
+TEST_F(TessikTest, LargeValueCompareKeepsTheOrder) {
+    const auto newer_entries = large_entries();
+    std::vector<std::pair<std::string, std::string>> older_entries(newer_entries.rbegin(),
+                                                                   newer_entries.rend());
+    for (std::size_t i = 0; i < older_entries.size(); i += 7) older_entries[i].second += "0";
+    const auto older_first = first_values(older_entries);
+    const auto newer_first = first_values(newer_entries);
+    std::vector<std::string> keys;
+    for (const auto& entry : older_entries) keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end(), report_order);
+    std::string expected =
+        "Keys only in in old:-\nKeys only in in new:-\nKeys with different values\n";
+    std::size_t differing = 0;
+    for (const std::string& key : keys) {
+        const std::string& older = older_first.at(fold(key));
+        const std::string& newer = newer_first.at(fold(key));
+        if (older == newer) continue;
+        expected += "Key " + key + ": " + newer + " => " + older + "\n";
+        ++differing;
+    }
+    ASSERT_GT(differing, 1000u);
+    check({"thousands of values",
+           {"-valuecompare", "old", "new"},
+           {{"old", dictionary_text(older_entries)}, {"new", dictionary_text(newer_entries)}},
            expected,
            "",
            0});
