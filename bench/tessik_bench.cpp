@@ -103,10 +103,13 @@ double time_run(const std::vector<std::string>& args) {
     return std::chrono::duration<double>(end - start).count();
 }
 
-// One run of a mode; a merge gets a fresh older file each time.
+// One run of a mode; a merge gets a fresh older file each time. Written
+// data is flushed before the clock starts, so that no run pays for the
+// writes of the one before (the script's merge, the fresh copy).
 double run_mode(const std::vector<std::string>& command, const std::string& mode,
                 const fs::path& dir) {
     fs::copy_file(dir / "older.orig", dir / "older", fs::copy_options::overwrite_existing);
+    sync();
     std::vector<std::string> args = command;
     args.push_back(mode);
     args.push_back((dir / "older").string());
