@@ -134,8 +134,8 @@ std::uintptr_t round_up(std::uintptr_t n, std::uintptr_t to) { return (n + to - 
 // A fresh mapping of `len` bytes (whole huge pages) that starts on a
 // huge-page boundary: the kernel can back only aligned ranges with them.
 void* map_aligned(std::size_t len) {
-    void* map =
-        ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* map = ::mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(map);
     const auto aligned = round_up(start, kHugePage);

@@ -453,7 +453,8 @@ void compare_values(Loaded& state, Streams& io) {
     for (std::size_t i = 0; i < n; ++i) {
         at = second_keys->seek(at, *first_keys, i);
         if (at == second_keys->size() || !second_keys->same(at, *first_keys, i)) continue;
-        pairs[first_keys->entry(i)] = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(at)};
+        pairs[first_keys->entry(i)] = {static_cast<std::uint32_t>(i),
+                                       static_cast<std::uint32_t>(at)};
     }
     for (const auto& [i, other] : pairs) {
         if (i != none && !plist::equal(first_keys->value(i), second_keys->value(other), nocase)) {

@@ -121,8 +121,7 @@ public:
     bool same(const Value& other) const noexcept { return node_ == other.node_; }
 
 private:
-    void for_each_entry_(void* context,
-                         void (*visit)(void*, const Value&, const Value&)) const;
+    void for_each_entry_(void* context, void (*visit)(void*, const Value&, const Value&)) const;
     explicit Value(Node* adopted) noexcept : node_(adopted) {}
     Node* node_ = nullptr;
     friend struct Access;  // internal

@@ -668,8 +668,7 @@ std::vector<Value::Entry> Value::entries() const {
     return out;
 }
 
-void Value::for_each_entry_(void* context,
-                            void (*visit)(void*, const Value&, const Value&)) const {
+void Value::for_each_entry_(void* context, void (*visit)(void*, const Value&, const Value&)) const {
     if (!is_dictionary()) return;
     // Handles that own no reference: they are given back before they could
     // release one, also when `visit` throws.
