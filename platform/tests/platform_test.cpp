@@ -112,9 +112,9 @@ TEST(MapX11Path, Table) {
 // of the size where blocks become mappings; a zeroed one reads as zeros.
 TEST(LargeBlocks, WholeBlockUsable) {
     const std::size_t mib = std::size_t{1} << 20;
-    for (std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{300} << 10,
-                              platform::kLargeMappedFrom - 1, platform::kLargeMappedFrom,
-                              3 * mib + 5}) {
+    for (std::size_t bytes :
+         {std::size_t{0}, std::size_t{1}, std::size_t{300} << 10, platform::kLargeMappedFrom - 1,
+          platform::kLargeMappedFrom, 3 * mib + 5}) {
         SCOPED_TRACE(bytes);
         const std::size_t size = platform::large_size(bytes);
         EXPECT_GE(size, bytes);
