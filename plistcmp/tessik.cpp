@@ -186,19 +186,30 @@ private:
 public:
     // The working space of the radix sort, shared by the tables of a run so
     // that the second one needs no fresh memory.
+    // Its slots are only written before they are read, so none is cleared.
     class SortRoom {
     public:
+        SortRoom() = default;
+        SortRoom(const SortRoom&) = delete;
+        SortRoom& operator=(const SortRoom&) = delete;
+        ~SortRoom() { platform::large_free(slots_, size_ * sizeof(Slot)); }
+
         // Throws std::bad_alloc.
         Slot* get(std::size_t n) {
-            if (n > slots_.size()) {
-                Slots().swap(slots_);
-                slots_.resize(n);
+            if (n > size_) {
+                platform::large_free(slots_, size_ * sizeof(Slot));
+                slots_ = nullptr;
+                size_ = 0;
+                slots_ = static_cast<Slot*>(platform::large_alloc(n * sizeof(Slot)));
+                size_ = n;
+                platform::populate_pages(slots_, n * sizeof(Slot));
             }
-            return slots_.data();
+            return slots_;
         }
 
     private:
-        Slots slots_;
+        Slot* slots_ = nullptr;
+        std::size_t size_ = 0;
     };
 
 private:
