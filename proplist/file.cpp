@@ -1,8 +1,9 @@
 // Files: reading a whole file, "~" expansion, and the atomic save. Start at
-// `save_to`: it resolves a symbolic link to the file it names, writes a
-// temporary file beside that file, flushes it, gives it the old file's mode,
-// renames it over the file and flushes the folder. Until the rename the target
-// is untouched; every failure before it removes the temporary file.
+// `save_to`: it resolves a symbolic link to the file it names, creates a
+// temporary file beside that file, gives it the old file's owner, group and
+// mode before writing it, flushes it, renames it over the file and flushes the
+// folder. Until the rename the target is untouched; every failure before it
+// removes the temporary file.
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -108,9 +109,9 @@ bool write_all(int fd, std::string_view text, int& err) {
     return true;
 }
 
-// Creates a fresh temporary file beside `target`, with mode 0666 less the
-// umask (the kernel applies it), so no other process's umask call is needed.
-int create_temp(const std::string& target, std::string& temp, int& err) {
+// Creates a fresh temporary file beside `target` with `mode` less the umask
+// (the kernel applies it, so the umask need not be read).
+int create_temp(const std::string& target, mode_t mode, std::string& temp, int& err) {
     std::string dir = folder_of(target);
     std::size_t slash = target.rfind('/');
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -125,7 +126,7 @@ int create_temp(const std::string& target, std::string& temp, int& err) {
         name += ".tmp";
         temp = (dir == "/" ? "" : dir) + "/" + name;
         if (slash == std::string::npos) temp = name;
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) return fd;
         if (errno != EEXIST) {
             err = errno;
@@ -134,6 +135,30 @@ int create_temp(const std::string& target, std::string& temp, int& err) {
     }
     err = EEXIST;
     return -1;
+}
+
+// Gives the temporary file `fd` the owner, group and permission bits of the
+// file it replaces, `old`. Only root may give a file away, and others only
+// their own groups: an owner or group that cannot be given (nor one that this
+// user namespace cannot map) stays the process's own. Ownership goes first,
+// since a change of it clears the set-user-ID and set-group-ID bits.
+bool take_identity(int fd, const struct stat& old, int& err) {
+    const auto not_permitted = [] { return errno == EPERM || errno == EINVAL; };
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        if (!not_permitted()) {
+            err = errno;
+            return false;
+        }
+        if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && !not_permitted()) {
+            err = errno;
+            return false;
+        }
+    }
+    if (::fchmod(fd, old.st_mode & 0777) != 0) {
+        err = errno;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -272,17 +297,25 @@ bool save_to(const Value& value, const std::string& path, std::string& why) {
         why = path + ": out of memory";
         return false;
     }
+    // No byte is written while the temporary file is more open than the file
+    // it replaces: that one's is created private and given the old identity
+    // first. A new file is created with its final mode.
     std::string temp;
-    int raw = create_temp(target, temp, err);
+    int raw = create_temp(target, exists ? 0600 : 0666, temp, err);
     if (raw < 0) return failed(err);
     Fd fd(raw);
     auto abandon = [&](int e) {
         ::unlink(temp.c_str());
         return failed(e);
     };
+    if (exists && !take_identity(fd.get(), st, err)) return abandon(err);
     if (!write_all(fd.get(), text->view(), err)) return abandon(err);
     if (::fsync(fd.get()) != 0) return abandon(errno);
-    if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0) return abandon(errno);
+    // A write by anyone but root clears the set-user-ID and set-group-ID
+    // bits, so those (and the sticky bit) come last.
+    if (exists && (st.st_mode & 07000) && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
+        return abandon(errno);
+    }
     if (fd.close() != 0) return abandon(errno);
     if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(errno);
 

@@ -1,15 +1,20 @@
 // Files: "~" expansion, reading with file names, and the atomic save: the
-// target is replaced whole or not at all, keeps its mode, and a symbolic link
-// stays a link. Failures that need another user or a full disk run in a
-// child process, so the test process keeps its identity and mounts.
+// target is replaced whole or not at all, keeps its mode, owner and group,
+// is never written while more open than that, and a symbolic link stays a
+// link. Failures that need another user or a full disk, and saves traced
+// system call by system call, run in a child process, so the test process
+// keeps its identity and mounts.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +40,97 @@ using Names = std::vector<std::string>;
 mode_t mode_of(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The user and group "nobody", for files of another user.
+constexpr uid_t nobody = 65534;
+constexpr gid_t nogroup = 65534;
+
+// A file's permission bits, owner and group.
+struct Identity {
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Identity& id) {
+    return os << std::oct << id.mode << std::dec << " " << id.uid << ":" << id.gid;
+}
+
+Identity identity_of(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return {static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
+}
+
+// A write system call of a traced child to a file under the traced folder,
+// with that file's identity at that moment.
+struct WriteSeen {
+    std::string path;
+    Identity file;
+};
+
+struct Traced {
+    bool traced = false;  // false: ptrace is not allowed here
+    int status = -1;      // the child's exit status, 128 + signal when killed
+    std::vector<WriteSeen> writes;
+};
+
+// Runs `body` in a child process stopped by ptrace at the entry of every
+// system call; for each write of any kind to a file whose path begins with
+// `folder`, the file's identity is read through /proc before the write
+// happens. `body`'s result is the child's exit status.
+Traced trace_writes(const std::string& folder, const std::function<int()>& body) {
+    Traced t;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(77);
+        raise(SIGSTOP);
+        _exit(body());
+    }
+    int st = 0;
+    if (waitpid(pid, &st, 0) != pid || !WIFSTOPPED(st) ||
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        return t;
+    }
+    t.traced = true;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+    int pass_on = 0;  // a signal that stopped the child, handed back to it
+    while (ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on) == 0 && waitpid(pid, &st, 0) == pid) {
+        pass_on = 0;
+        if (WIFEXITED(st) || WIFSIGNALED(st)) break;
+        if (WSTOPSIG(st) != (SIGTRAP | 0x80)) {
+            pass_on = WSTOPSIG(st);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
+            info.op != PTRACE_SYSCALL_INFO_ENTRY) {
+            continue;
+        }
+        switch (info.entry.nr) {
+            case SYS_write:
+            case SYS_pwrite64:
+            case SYS_writev:
+            case SYS_pwritev:
+            case SYS_pwritev2:
+            case SYS_ftruncate:
+            case SYS_fallocate:
+                break;
+            default:
+                continue;
+        }
+        const std::string fd = fds + std::to_string(info.entry.args[0]);
+        char buf[4096];
+        ssize_t n = readlink(fd.c_str(), buf, sizeof buf);
+        std::string target(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+        if (target.starts_with(folder + "/")) t.writes.push_back({target, identity_of(fd)});
+    }
+    t.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return t;
 }
 
 bool is_link(const std::string& path) {
@@ -147,6 +243,109 @@ TEST_F(FileTest, ModeKept) {
         umask(old);
         ASSERT_TRUE(ok) << why;
         EXPECT_EQ(mode_of(file), 0666 & ~mask);
+    }
+}
+
+// No byte goes to the temporary file while it is more open than the file it
+// replaces, nor while it has another owner or group; the saved file keeps
+// its mode, owner and group (another user's too, when root saves it), also
+// set-user-ID and set-group-ID bits, which a change of owner clears. A new
+// file has its final mode, 0666 less the umask, all along.
+TEST_F(FileTest, NeverWrittenMoreOpenThanTheFile) {
+    struct Case {
+        const char* name;
+        mode_t mode;  // of the file replaced; 0: none, a new file
+        mode_t umask;
+        bool another_user = false;  // the file belongs to nobody:nogroup
+    };
+    const Case cases[] = {
+        {"private file", 0600, 022},
+        {"private file, no umask", 0600, 0},
+        {"group may read", 0640, 0},
+        {"read-only", 0444, 022},
+        {"set-user-ID", 04755, 022},
+        {"another user's private file", 0600, 0, true},
+        {"another user's set-group-ID file", 02750, 0, true},
+        {"another user's set-user-ID file", 04711, 0, true},
+        {"new file", 0, 022},
+        {"new file, private umask", 0, 077},
+    };
+    const bool root = geteuid() == 0;
+    std::string file = path("f.plist");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.another_user && !root) continue;  // only root may give files away
+        std::remove(file.c_str());
+        Identity want{static_cast<mode_t>(0666 & ~c.umask), geteuid(), getegid()};
+        if (c.mode) {
+            spill(file, "old");
+            if (c.another_user) {
+                ASSERT_EQ(chown(file.c_str(), nobody, nogroup), 0);
+            }
+            ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+            want = identity_of(file);
+        }
+        Traced t = trace_writes(dir_, [&] {
+            umask(c.umask);
+            std::string why;
+            return plist::save_to(big_value(100000), file, why) ? 0 : 1;
+        });
+        if (!t.traced) GTEST_SKIP() << "ptrace is not allowed here";
+        ASSERT_EQ(t.status, 0);
+        ASSERT_FALSE(t.writes.empty());
+        for (const WriteSeen& w : t.writes) {
+            EXPECT_NE(w.path, file);  // only the temporary file is written
+            EXPECT_EQ(w.file.mode & 0777 & ~want.mode, 0u) << w.file;
+            EXPECT_EQ(w.file.uid, want.uid);
+            EXPECT_EQ(w.file.gid, want.gid);
+        }
+        EXPECT_EQ(identity_of(file), want);
+        EXPECT_EQ(listing(dir_), (Names{"f.plist", "home"}));
+    }
+}
+
+// A user who may not give the file its owner or group (only root may give a
+// file away; others only their own groups) still saves it: the file becomes
+// theirs, with the mode it had, set-user-ID bits included.
+TEST_F(FileTest, OwnerThatCannotBeGivenIsNoFailure) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to set up files of two users";
+    std::string folder = path("nobody");
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    ASSERT_EQ(chown(folder.c_str(), nobody, nogroup), 0);
+    struct Case {
+        const char* name;
+        uid_t uid;
+        gid_t gid;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"a group the user is not in", nobody, 0, 0640},
+        {"another user's file", 0, 0, 0644},
+        {"the user's own set-user-ID file", nobody, nogroup, 04755},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = folder + "/f.plist";
+        spill(file, "old");
+        ASSERT_EQ(chown(file.c_str(), c.uid, c.gid), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        int status = 0;
+        std::string result = in_child(
+            [&] {
+                if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0) {
+                    return std::string("skip");
+                }
+                std::string why;
+                return plist::save_to(S("new"), file, why) ? std::string("saved") : why;
+            },
+            &status);
+        if (status == 77) GTEST_SKIP() << "cannot switch to user nobody";
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(result, "saved");
+        EXPECT_EQ(slurp(file), "new\n");
+        EXPECT_EQ(identity_of(file), (Identity{c.mode, nobody, nogroup}));
+        EXPECT_EQ(listing(folder), (Names{"f.plist"}));
     }
 }
 
