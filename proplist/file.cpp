@@ -140,8 +140,8 @@ int create_temp(const std::string& target, mode_t mode, std::string& temp, int& 
 // Gives the temporary file `fd` the owner, group and permission bits of the
 // file it replaces, `old`. Only root may give a file away, and others only
 // their own groups: an owner or group that cannot be given (nor one that this
-// user namespace cannot map) stays the process's own. Ownership goes first,
-// since a change of it clears the set-user-ID and set-group-ID bits.
+// user namespace cannot map) stays the process's own. The set-user-ID,
+// set-group-ID and sticky bits are not given here (see `save_to`).
 bool take_identity(int fd, const struct stat& old, int& err) {
     const auto not_permitted = [] { return errno == EPERM || errno == EINVAL; };
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
@@ -311,8 +311,9 @@ bool save_to(const Value& value, const std::string& path, std::string& why) {
     if (exists && !take_identity(fd.get(), st, err)) return abandon(err);
     if (!write_all(fd.get(), text->view(), err)) return abandon(err);
     if (::fsync(fd.get()) != 0) return abandon(errno);
-    // A write by anyone but root clears the set-user-ID and set-group-ID
-    // bits, so those (and the sticky bit) come last.
+    // A change of owner, and a write by anyone but root, clear the
+    // set-user-ID and set-group-ID bits, so those (and the sticky bit) come
+    // last.
     if (exists && (st.st_mode & 07000) && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
         return abandon(errno);
     }
