@@ -5,6 +5,7 @@
 // window is closed or "Exit (discard changes)" is pressed.
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "window/window.h"
 
 int main(int argc, char** argv) {
+    // A write past the file size limit fails with its error instead of
+    // ending the program, so a failed save is reported and cleaned up.
+    std::signal(SIGXFSZ, SIG_IGN);
     // An X11 program: never a Wayland session's compositor.
     gdk_set_allowed_backends("x11");
     gtk_init(&argc, &argv);

@@ -34,12 +34,14 @@ struct Case {
     const char* name;
     std::vector<std::string> args;  // after the program name; "%D" is the case's folder
     Files files;                    // written into the folder before the run
-    std::string out;                // expected standard output ("%D" as above)
-    std::string err;                // expected standard error
+    std::string out = {};           // expected standard output ("%D" as above)
+    std::string err = {};           // expected standard error
     int status = 0;
     Files written = {};          // files whose bytes change; every other file stays as it was
     bool merge_streams = false;  // standard error goes into `out`, interleaved
     long file_size_limit = 0;    // RLIMIT_FSIZE for the run, 0 for none
+    std::string out_to = {};     // a file for standard output instead of `out` ("%D" as above)
+    bool out_closed = false;     // standard output is a pipe that nobody reads
 };
 
 struct Result {
@@ -92,9 +94,11 @@ void drain(int out_fd, int err_fd, Result& result) {
     }
 }
 
-// Runs tessik with `args` in `dir`, with HOME and GNUSTEP_USER_ROOT there.
-Result run_program(const fs::path& dir, const std::vector<std::string>& args, bool merge_streams,
-                   long file_size_limit) {
+// Runs tessik with `args` in `dir`, with HOME and GNUSTEP_USER_ROOT there,
+// its streams and limits as `c` says.
+Result run_program(const fs::path& dir, const std::vector<std::string>& args, const Case& c,
+                   const std::string& out_to) {
+    const bool merge_streams = c.merge_streams;
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) {
         if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "GNUSTEP_USER_ROOT=", 18) != 0) {
@@ -120,14 +124,30 @@ Result run_program(const fs::path& dir, const std::vector<std::string>& args, bo
     }
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(out_pipe[1], 1);
-        dup2(merge_streams ? out_pipe[1] : err_pipe[1], 2);
+        // The signals as a user's shell leaves them: a write past the file
+        // size limit or into a closed pipe raises its signal.
+        signal(SIGXFSZ, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        int out_fd = out_pipe[1];
+        if (!out_to.empty()) {
+            out_fd = open(out_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        } else if (c.out_closed) {
+            int unread[2];
+            if (pipe(unread) == 0) {
+                close(unread[0]);
+                out_fd = unread[1];
+            }
+        }
+        if (out_fd < 0) _exit(126);
+        dup2(out_fd, 1);
+        dup2(merge_streams ? out_fd : err_pipe[1], 2);
         if (chdir(dir.c_str()) != 0) _exit(126);
-        if (file_size_limit > 0) {
-            // A write past the limit then fails with EFBIG instead of a signal.
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(file_size_limit),
-                               static_cast<rlim_t>(file_size_limit)};
+        if (c.file_size_limit > 0) {
+            const rlimit limit{static_cast<rlim_t>(c.file_size_limit),
+                               static_cast<rlim_t>(c.file_size_limit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         execve(argv[0], argv.data(), envp.data());
@@ -165,7 +185,7 @@ protected:
         std::vector<std::string> args;
         for (const auto& a : c.args) args.push_back(fill(a));
 
-        const Result r = run_program(dir_, args, c.merge_streams, c.file_size_limit);
+        const Result r = run_program(dir_, args, c, fill(c.out_to));
         EXPECT_EQ(r.out, fill(c.out));
         EXPECT_EQ(r.err, fill(c.err));
         EXPECT_EQ(r.status, c.status);
@@ -569,8 +589,9 @@ TEST_F(TessikTest, KeyMerge) {
 
 // A save of the merged file that fails is no success: after the "Saving"
 // line one line on standard error names the file and the reason, the status
-// is 1, and the first file keeps its former bytes. (The run may write no
-// file larger than 16 bytes, which the merged file is.)
+// is 1, the first file keeps its former bytes and no temporary file stays.
+// (The run may write no file larger than 16 bytes, which the merged file is;
+// the write past the limit raises SIGXFSZ, as it would for a user.)
 TEST_F(TessikTest, FailedSave) {
     const Files files = {{"old", "{ a = 1; }"}, {"new", "{ long_key = long_value; }"}};
     check_all({
@@ -593,6 +614,65 @@ TEST_F(TessikTest, FailedSave) {
          {},
          true,
          16},
+    });
+}
+
+// A report that cannot be written is no success either: one line on standard
+// error names the reason, and the status is 1; all else goes on as it would
+// (a merge is saved). Into a pipe that nobody reads, the program ends by
+// SIGPIPE as usual.
+TEST_F(TessikTest, OutputThatCannotBeWritten) {
+    const Files files = {{"old", "{ a = 1; }"}, {"new", "{ a = 1; b = 2; c = 3; }"}};
+    const std::string full = "Unable to write standard output: No space left on device\n";
+    const std::string report =
+        "Comparing...\nDifferent key b (value 2)\nDifferent key c (value 3)\n";
+    const std::string merged = "{\n    a = 1;\n    b = 2;\n    c = 3;\n}\n";
+    check_all({
+        {.name = "a full disk",
+         .args = {"old", "new"},
+         .files = files,
+         .err = full,
+         .status = 1,
+         .out_to = "/dev/full"},
+        {.name = "a merge is saved all the same",
+         .args = {"-keymerge", "old", "new"},
+         .files = files,
+         .err = full,
+         .status = 1,
+         .written = {{"old", merged}},
+         .out_to = "/dev/full"},
+        {.name = "and a failed save: both lines, in order",
+         .args = {"-keymerge", "old", "new"},
+         .files = files,
+         .err = "Unable to save property list old: File too large\n" + full,
+         .status = 1,
+         .file_size_limit = 16,
+         .out_to = "/dev/full"},
+        {.name = "nothing for standard output: no line",
+         .args = {"missing", "new"},
+         .files = files,
+         .err = "missing: No such file or directory\nUnable to load property list missing\n",
+         .status = 1,
+         .out_to = "/dev/full"},
+        {.name = "both streams to a full disk",
+         .args = {"old", "new"},
+         .files = files,
+         .status = 1,
+         .merge_streams = true,
+         .out_to = "/dev/full"},
+        {.name = "a report file past the file size limit keeps what fitted",
+         .args = {"old", "new"},
+         .files = files,
+         .err = "Unable to write standard output: File too large\n",
+         .status = 1,
+         .written = {{"report", report.substr(0, 40)}},
+         .file_size_limit = 40,
+         .out_to = "%D/report"},
+        {.name = "a closed pipe",
+         .args = {"old", "new"},
+         .files = files,
+         .status = 128 + SIGPIPE,
+         .out_closed = true},
     });
 }
 
