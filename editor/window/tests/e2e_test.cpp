@@ -11,7 +11,9 @@
 // clang-format on
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,6 +107,7 @@ protected:
         XSelectInput(dpy.get(), root, SubstructureNotifyMask);
         XSync(dpy.get(), False);
         args.insert(args.begin(), VARNICLE_PATH);
+        args.insert(args.begin(), runner.begin(), runner.end());
         pid = testx::spawn(args, env_for(folder, server.name()), out_path(), err_path());
         auto mapped = testx::wait_for_event(dpy.get(), [&](const XEvent& e) {
             return e.type == MapNotify && title_of(e.xmap.window) == "Varnicle - Probe";
@@ -172,6 +175,7 @@ protected:
     testx::PrivateServer server;
     testx::DisplayPtr dpy;
     domain_folder folder;
+    std::vector<std::string> runner;  // a program and its options that run the editor
     pid_t pid = -1;
     Window window = None;
     int width = 0, height = 0;
@@ -212,6 +216,33 @@ TEST_F(RunningEditor, ExitButtonWritesNothing) {
     EXPECT_EQ(folder.read("Probe"), probe_defaults);
     EXPECT_FALSE(folder.exists("Probe.bak"));
     EXPECT_FALSE(folder.exists("Varnicle-Probe.bak"));
+}
+
+// Under a file size limit that the ".bak" copy fits but the saved file
+// passes, "Save Changes" fails as any save may: the editor goes on and shows
+// the reason, the file keeps its bytes, no temporary file stays, and closing
+// ends with status 0. The write past the limit raises SIGXFSZ, as it would
+// for a user.
+TEST_F(RunningEditor, SavePastFileSizeLimit) {
+    runner = {"prlimit", "--fsize=" + std::to_string(std::strlen(probe_defaults)), "--"};
+    launch({"Probe"});
+    click_button(1, 3);  // Save Changes
+    auto shown = testx::wait_for_event(dpy.get(), [&](const XEvent& e) {
+        return e.type == MapNotify && title_of(e.xmap.window) == "Varnicle";
+    });
+    ASSERT_TRUE(shown) << slurp(err_path());
+    EXPECT_EQ(folder.read("Probe"), probe_defaults);
+    EXPECT_EQ(folder.read("Probe.bak"), probe_defaults);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.defaults_dir())) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Probe", "Probe.bak", "Varnicle-Probe"}));
+
+    request_close();
+    EXPECT_EQ(testx::wait_child(pid), 0);
+    pid = -1;
 }
 
 }  // namespace
