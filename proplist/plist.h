@@ -184,7 +184,8 @@ std::string describe(const Value& value);
 std::string file_text(const Value& value);
 
 // Writes `file_text(value)` to `path` atomically (temporary file in the same
-// folder, flushed, given the replaced file's mode, renamed over the target,
+// folder, given the replaced file's owner and group where the process may
+// and its mode before a byte is written, flushed, renamed over the target,
 // folder flushed; through a symbolic link the link's target is replaced).
 // Returns true when written; otherwise false, the target untouched, and
 // `why` says what went wrong ("PATH: reason").
