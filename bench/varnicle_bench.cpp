@@ -1,10 +1,13 @@
 // Time from starting `Varnicle` to its window being mapped, on a private
-// Xvfb: for the sample domain of examples/Defaults and for a generated domain
-// of 2,000 keys in 20 groups (every value type, complete metaproperties).
+// Xvfb: for the sample domain of examples/Defaults, for a generated domain
+// of 2,000 keys in 20 groups (every value type, complete metaproperties),
+// and for a row whose StringList type offers 10 and then 5,000 choices.
 // Each run starts the real binary in a fresh copy of its Defaults folder,
 // waits for the MapNotify of the window titled "Varnicle - <domain>", then
 // closes it with WM_DELETE_WINDOW. Prints the median and the slowest of the
-// runs; the goals are 0.3 s (sample) and 1.5 s (generated).
+// runs; the goals are 0.3 s (sample) and 1.5 s (generated). The two choice
+// domains run in turns in the same loop, and the goal is that the long list
+// maps within 0.5 s of the short one (difference of the medians).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -69,6 +73,20 @@ void write_generated(const testx::TempDir& dir, int keys, int groups) {
                   group_text + "    };\n    MetaProperties = {\n" + metas + "    };\n}\n");
 }
 
+// One row of the StringList type Choice, which offers `choices` strings;
+// the stored value is the middle one.
+void write_choices(const testx::TempDir& dir, const std::string& domain, int choices) {
+    std::string strings;
+    for (int i = 0; i < choices; ++i) strings += (i ? ", Choice" : "Choice") + std::to_string(i);
+    dir.write("Defaults/" + domain, "{Pick = Choice" + std::to_string(choices / 2) + ";}\n");
+    dir.write("Defaults/Varnicle-" + domain,
+              "{\n    Types = {Choice = {Type = StringList; Strings = (" + strings +
+                  ");};};\n"
+                  "    Groups = {Main = {Description = Main; Help = None; Order = 1;};};\n"
+                  "    MetaProperties = {Pick = {Name = Pick; Group = Main; Order = 1; "
+                  "Type = Choice; Description = None; Help = None;};};\n}\n");
+}
+
 // Seconds from spawn to MapNotify of one run; negative on failure.
 double one_run(const testx::PrivateServer& server, const std::string& domain,
                const std::function<void(const testx::TempDir&)>& fill) {
@@ -98,11 +116,20 @@ double one_run(const testx::PrivateServer& server, const std::string& domain,
     return std::chrono::duration<double>(end - start).count();
 }
 
-void report(const char* name, std::vector<double> times, double goal) {
+double median_of(std::vector<double> times) {
     std::sort(times.begin(), times.end());
-    double median = times[times.size() / 2];
-    std::printf("%-34s median %.3f s, slowest %.3f s over %zu runs (goal < %.1f s): %s\n", name,
-                median, times.back(), times.size(), goal, median < goal ? "met" : "NOT met");
+    return times[times.size() / 2];
+}
+
+// Prints the line of one domain; goal 0 prints no goal. Gives the median.
+double report(const char* name, const std::vector<double>& times, double goal) {
+    double median = median_of(times);
+    double slowest = *std::max_element(times.begin(), times.end());
+    std::printf("%-36s median %.3f s, slowest %.3f s over %zu runs", name, median, slowest,
+                times.size());
+    if (goal > 0) std::printf(" (goal < %.1f s): %s", goal, median < goal ? "met" : "NOT met");
+    std::printf("\n");
+    return median;
 }
 
 }  // namespace
@@ -118,7 +145,7 @@ int main(int argc, char** argv) {
         const char* label;
         std::string name;
         std::function<void(const testx::TempDir&)> fill;
-        double goal;
+        double goal;  // 0: compared with its neighbour, no goal of its own
     };
     const Domain domains[] = {
         {"sample domain (examples/Defaults)", "Skylet",
@@ -128,19 +155,40 @@ int main(int argc, char** argv) {
          0.3},
         {"generated, 2,000 keys in 20 groups", "Generated",
          [](const testx::TempDir& d) { write_generated(d, 2000, 20); }, 1.5},
+        {"StringList of 10 choices", "Choices10",
+         [](const testx::TempDir& d) { write_choices(d, "Choices10", 10); }, 0},
+        {"StringList of 5,000 choices", "Choices5000",
+         [](const testx::TempDir& d) { write_choices(d, "Choices5000", 5000); }, 0},
     };
-    for (const Domain& d : domains) {
-        one_run(server, d.name, d.fill);  // warm the caches once
-        std::vector<double> times;
-        for (int i = 0; i < runs; ++i) {
-            double t = one_run(server, d.name, d.fill);
-            if (t < 0) {
-                std::fprintf(stderr, "varnicle_bench: run on %s failed\n", d.name.c_str());
-                return 1;
+    // Domains without a goal of their own run in turns with the next one, so
+    // that both see the same machine load.
+    std::vector<std::vector<double>> times(std::size(domains));
+    auto measure = [&](std::size_t first, std::size_t count) {
+        for (std::size_t k = first; k < first + count; ++k)
+            one_run(server, domains[k].name, domains[k].fill);  // warm the caches once
+        for (int i = 0; i < runs; ++i)
+            for (std::size_t k = first; k < first + count; ++k) {
+                double t = one_run(server, domains[k].name, domains[k].fill);
+                if (t < 0) {
+                    std::fprintf(stderr, "varnicle_bench: run on %s failed\n",
+                                 domains[k].name.c_str());
+                    return false;
+                }
+                times[k].push_back(t);
             }
-            times.push_back(t);
+        return true;
+    };
+    for (std::size_t k = 0; k < std::size(domains); ++k) {
+        std::size_t count = domains[k].goal > 0 ? 1 : 2;
+        if (!measure(k, count)) return 1;
+        double short_list = report(domains[k].label, times[k], domains[k].goal);
+        if (count == 2) {
+            double long_list = report(domains[k + 1].label, times[k + 1], 0);
+            double gap = long_list - short_list;
+            std::printf("%-36s %+.3f s (goal < 0.5 s): %s\n", "  long list minus short list", gap,
+                        gap < 0.5 ? "met" : "NOT met");
+            ++k;
         }
-        report(d.label, times, d.goal);
     }
     return 0;
 }

@@ -114,9 +114,17 @@ GtkWidget* stringlist_make(const model::value_type& type, const plist::Value& va
     // The built-in type has no strings; an empty "Strings" offers no choice
     // either, and a row without a widget keeps its stored value.
     if (!strings || strings->empty()) return nullptr;
-    GtkWidget* combo = gtk_combo_box_text_new();
+    // The choices go into the model before the combo box gets it: a combo
+    // box measures its rows again for every row added to its model, so
+    // appending them one by one takes time quadratic in the list's length.
+    GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);  // text, id
     for (const std::string& s : *strings)
-        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(combo), s.c_str());
+        gtk_list_store_insert_with_values(store, nullptr, -1, 0, s.c_str(), -1);
+    GtkWidget* combo = gtk_combo_box_text_new();
+    gtk_combo_box_set_model(GTK_COMBO_BOX(combo), GTK_TREE_MODEL(store));
+    g_object_unref(store);
+    if (GtkWidget* view = gtk_bin_get_child(GTK_BIN(combo)); GTK_IS_CELL_VIEW(view))
+        gtk_cell_view_set_fit_model(GTK_CELL_VIEW(view), FALSE);
     std::size_t chosen = model::stringlist_chosen_index(type, value).value_or(0);
     gtk_combo_box_set_active(GTK_COMBO_BOX(combo), static_cast<gint>(chosen));
     return combo;
