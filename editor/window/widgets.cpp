@@ -168,6 +168,8 @@ GtkWidget* stringlist_make(const model::value_type& type, const plist::Value& va
     // The choices go into the model before the combo box gets it: a combo
     // box measures its rows again for every row added to its model, so
     // appending them one by one takes time quadratic in the list's length.
+    // Nor does the button measure every row to fit the widest (at each size
+    // request): it fits the choice it shows.
     GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_STRING);  // text, id
     for (const std::string& s : *strings)
         gtk_list_store_insert_with_values(store, nullptr, -1, 0, s.c_str(), -1);
