@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -116,16 +116,36 @@ double one_run(const testx::PrivateServer& server, const std::string& domain,
     return std::chrono::duration<double>(end - start).count();
 }
 
-double median_of(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+struct Domain {
+    const char* label;
+    std::string name;
+    std::function<void(const testx::TempDir&)> fill;
+};
+
+// `runs` timed runs of every domain of `group`, in turns so that all of them
+// see the same machine load, after one warm-up run each. Empty on failure.
+std::vector<std::vector<double>> measure(const testx::PrivateServer& server,
+                                         std::span<const Domain> group, int runs) {
+    for (const Domain& d : group) one_run(server, d.name, d.fill);  // warm the caches once
+    std::vector<std::vector<double>> times(group.size());
+    for (int i = 0; i < runs; ++i)
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            double t = one_run(server, group[k].name, group[k].fill);
+            if (t < 0) {
+                std::fprintf(stderr, "varnicle_bench: run on %s failed\n", group[k].name.c_str());
+                return {};
+            }
+            times[k].push_back(t);
+        }
+    return times;
 }
 
-// Prints the line of one domain; goal 0 prints no goal. Gives the median.
-double report(const char* name, const std::vector<double>& times, double goal) {
-    double median = median_of(times);
-    double slowest = *std::max_element(times.begin(), times.end());
-    std::printf("%-36s median %.3f s, slowest %.3f s over %zu runs", name, median, slowest,
+// Prints the line of one domain, with its goal when it has one (> 0), and
+// gives the median.
+double report(const char* label, std::vector<double> times, double goal) {
+    std::sort(times.begin(), times.end());
+    double median = times[times.size() / 2];
+    std::printf("%-36s median %.3f s, slowest %.3f s over %zu runs", label, median, times.back(),
                 times.size());
     if (goal > 0) std::printf(" (goal < %.1f s): %s", goal, median < goal ? "met" : "NOT met");
     std::printf("\n");
@@ -141,54 +161,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varnicle_bench: cannot start Xvfb\n");
         return 1;
     }
-    struct Domain {
-        const char* label;
-        std::string name;
-        std::function<void(const testx::TempDir&)> fill;
-        double goal;  // 0: compared with its neighbour, no goal of its own
-    };
-    const Domain domains[] = {
-        {"sample domain (examples/Defaults)", "Skylet",
-         [](const testx::TempDir& d) {
-             fs::copy(EXAMPLES_DEFAULTS, d.path() + "/Defaults", fs::copy_options::recursive);
-         },
+    const std::pair<Domain, double> startups[] = {
+        {{"sample domain (examples/Defaults)", "Skylet",
+          [](const testx::TempDir& d) {
+              fs::copy(EXAMPLES_DEFAULTS, d.path() + "/Defaults", fs::copy_options::recursive);
+          }},
          0.3},
-        {"generated, 2,000 keys in 20 groups", "Generated",
-         [](const testx::TempDir& d) { write_generated(d, 2000, 20); }, 1.5},
-        {"StringList of 10 choices", "Choices10",
-         [](const testx::TempDir& d) { write_choices(d, "Choices10", 10); }, 0},
-        {"StringList of 5,000 choices", "Choices5000",
-         [](const testx::TempDir& d) { write_choices(d, "Choices5000", 5000); }, 0},
+        {{"generated, 2,000 keys in 20 groups", "Generated",
+          [](const testx::TempDir& d) { write_generated(d, 2000, 20); }},
+         1.5},
     };
-    // Domains without a goal of their own run in turns with the next one, so
-    // that both see the same machine load.
-    std::vector<std::vector<double>> times(std::size(domains));
-    auto measure = [&](std::size_t first, std::size_t count) {
-        for (std::size_t k = first; k < first + count; ++k)
-            one_run(server, domains[k].name, domains[k].fill);  // warm the caches once
-        for (int i = 0; i < runs; ++i)
-            for (std::size_t k = first; k < first + count; ++k) {
-                double t = one_run(server, domains[k].name, domains[k].fill);
-                if (t < 0) {
-                    std::fprintf(stderr, "varnicle_bench: run on %s failed\n",
-                                 domains[k].name.c_str());
-                    return false;
-                }
-                times[k].push_back(t);
-            }
-        return true;
-    };
-    for (std::size_t k = 0; k < std::size(domains); ++k) {
-        std::size_t count = domains[k].goal > 0 ? 1 : 2;
-        if (!measure(k, count)) return 1;
-        double short_list = report(domains[k].label, times[k], domains[k].goal);
-        if (count == 2) {
-            double long_list = report(domains[k + 1].label, times[k + 1], 0);
-            double gap = long_list - short_list;
-            std::printf("%-36s %+.3f s (goal < 0.5 s): %s\n", "  long list minus short list", gap,
-                        gap < 0.5 ? "met" : "NOT met");
-            ++k;
-        }
+    for (const auto& [domain, goal] : startups) {
+        auto times = measure(server, {&domain, 1}, runs);
+        if (times.empty()) return 1;
+        report(domain.label, times[0], goal);
     }
+
+    const Domain choices[] = {
+        {"StringList of 10 choices", "Choices10",
+         [](const testx::TempDir& d) { write_choices(d, "Choices10", 10); }},
+        {"StringList of 5,000 choices", "Choices5000",
+         [](const testx::TempDir& d) { write_choices(d, "Choices5000", 5000); }},
+    };
+    auto times = measure(server, choices, runs);
+    if (times.empty()) return 1;
+    double shorter = report(choices[0].label, times[0], 0);
+    double gap = report(choices[1].label, times[1], 0) - shorter;
+    std::printf("%-36s %+.3f s (goal < 0.5 s): %s\n", "  5,000 choices minus 10", gap,
+                gap < 0.5 ? "met" : "NOT met");
     return 0;
 }
