@@ -1,6 +1,8 @@
 // Dictionary access of the defaults editor; see dict.h.
 #include "model/dict.h"
 
+#include <locale.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -31,12 +33,26 @@ std::optional<std::string_view> dict_get_string(const plist::Value& dict, std::s
     return v.text();  // the view lives in the string value, which the dictionary keeps
 }
 
+namespace {
+
+// The toolkit switches the process to the user's locale, where the decimal
+// point may be a comma; the files always use the C rules. A locale object of
+// our own leaves the process's locale to the toolkit.
+locale_t c_numeric_locale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return c;
+}
+
+bool is_c_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
 int text_to_int(std::string_view text) {
     // strtol instead of atoi: the same reading, but an overflow is clamped
     // rather than undefined.
     std::string copy(text);
     errno = 0;
-    long n = std::strtol(copy.c_str(), nullptr, 10);
+    long n = strtol_l(copy.c_str(), nullptr, 10, c_numeric_locale());
     if (n > INT_MAX) return INT_MAX;
     if (n < INT_MIN) return INT_MIN;
     return static_cast<int>(n);
@@ -44,7 +60,18 @@ int text_to_int(std::string_view text) {
 
 double text_to_double(std::string_view text) {
     std::string copy(text);
-    return std::strtod(copy.c_str(), nullptr);
+    return strtod_l(copy.c_str(), nullptr, c_numeric_locale());
+}
+
+std::optional<double> text_to_number(std::string_view text) {
+    std::string copy(text);
+    const char* start = copy.c_str();
+    char* end = nullptr;
+    double v = strtod_l(start, &end, c_numeric_locale());
+    if (end == start) return std::nullopt;
+    while (is_c_space(*end)) ++end;
+    if (end != start + copy.size()) return std::nullopt;  // more than one number, or a NUL
+    return v;
 }
 
 int dict_get_int(const plist::Value& dict, std::string_view key, int fallback) {

@@ -37,9 +37,15 @@ std::optional<std::string_view> dict_get_string(const plist::Value& dict, std::s
 int dict_get_int(const plist::Value& dict, std::string_view key, int fallback);
 double dict_get_double(const plist::Value& dict, std::string_view key, double fallback);
 
-// The same readers on a plain text (what "Order" and "Min" hold).
+// The same readers on a plain text (what "Order" and "Min" hold). Numbers
+// are read by the C rules (a point before the decimals) whatever the
+// process's locale.
 int text_to_int(std::string_view text);
 double text_to_double(std::string_view text);
+
+// The number when the whole text is one number by the same rules (blanks
+// around it allowed), nullopt otherwise ("", "abc", "12abc").
+std::optional<double> text_to_number(std::string_view text);
 
 // The text of the string element at `index`; nullopt past either end, for a
 // non-array, or when the element is not a string.

@@ -3,8 +3,8 @@
 #include "model/types.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <new>
 #include <ostream>
 
@@ -225,15 +225,16 @@ std::optional<std::size_t> stringlist_chosen_index(const value_type& type,
 // ---- Number ----
 
 std::string format_g(double value) {
+    // What printf's "%g" writes in the C locale, whatever the process's locale.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", value);
-    return buf;
+    auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    return std::string(buf, written.ptr);
 }
 
-bool number_accepts(const value_type&, const plist::Value& value) {
+bool number_accepts(const value_type& type, const plist::Value& value) {
     if (!value.is_string()) return false;
     std::string_view text = value.text();
-    return format_g(text_to_double(text)) == text;
+    return format_g(text_to_double(text)) == text && number_slider_holds(type, value);
 }
 
 bool number_derive(value_type& type, const plist::Value& definition, std::ostream&) {
@@ -284,6 +285,16 @@ slider_setup number_slider_setup(const value_type& type, const plist::Value& val
     s.scale = scale;
     s.ranged = range != nullptr;
     return s;
+}
+
+bool number_slider_holds(const value_type& type, const plist::Value& value) {
+    if (!value.is_string()) return false;
+    std::optional<double> v = text_to_number(value.text());
+    if (!v || !std::isfinite(*v)) return false;
+    slider_setup s = number_slider_setup(type, value);
+    for (double x : {s.value, s.lower, s.upper, s.step, s.page_increment})
+        if (!std::isfinite(x)) return false;
+    return true;
 }
 
 std::optional<double> number_snap(double lower, double upper, double step, double value) {

@@ -148,7 +148,9 @@ bool string_accepts(const value_type& type, const plist::Value& value);
 // A string equal, ignoring ASCII case, to one of the type's strings; false for
 // a type without strings (the built-in "StringList").
 bool stringlist_accepts(const value_type& type, const plist::Value& value);
-// A string that "%g" of its atof value writes back byte for byte.
+// A string that "%g" of its atof value writes back byte for byte, and that
+// the type's slider can hold (number_slider_holds): "inf", "nan" and numbers
+// beyond single precision are not numbers to guess.
 bool number_accepts(const value_type& type, const plist::Value& value);
 
 // Reads "Strings" into the type's string list. Failures on `err`:
@@ -184,10 +186,17 @@ struct slider_setup {
     double page_increment = 0;
     double page_size = 0;
     int digits = 0;
-    double scale = 1;  // stored units per slider unit
+    double scale = 1;     // stored units per slider unit
     bool ranged = false;  // the type has a number_range (Min, Max, Step)
 };
 slider_setup number_slider_setup(const value_type& type, const plist::Value& value);
+
+// Whether a slider of `type` can hold `value`: a string whose whole text is
+// one finite number (C rules) and whose slider set-up stays finite in single
+// precision. Any other value (a word, an array, "inf", "nan", 1e39) is shown
+// as an absent value would be, and an untouched slider reads back the stored
+// value itself.
+bool number_slider_holds(const value_type& type, const plist::Value& value);
 
 // The decimals shown for a slider step (in slider units).
 int number_digits(double step);
@@ -212,7 +221,7 @@ double number_settle(const slider_setup& setup);
 // The text that reading a slider back stores: "%g" of scale × slider value.
 std::string number_text(const value_type& type, double slider_value);
 
-// "%g" of a double, as the C library writes it.
+// "%g" of a double, as the C library writes it in the C locale.
 std::string format_g(double value);
 
 }  // namespace model

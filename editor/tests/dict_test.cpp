@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 #include "test_support.h"
 
 namespace {
@@ -52,6 +55,25 @@ TEST(DictAccess, NumberReaders) {
     }
     EXPECT_EQ(model::dict_get_int(plist::Value::dictionary(), "Order", 5), 5);
     EXPECT_DOUBLE_EQ(model::dict_get_double(plist::Value::dictionary(), "Min", 1.0), 1.0);
+}
+
+// A whole text is a number when nothing but blanks stands around the one
+// number that atof reads from it.
+TEST(DictAccess, WholeTextNumbers) {
+    struct Case {
+        const char* text;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"42", 42},          {" -2.5 ", -2.5},        {"1e+39", 1e39},       {"0x10", 16},
+        {"+7", 7},           {"12abc", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
+        {" ", std::nullopt}, {"1 2", std::nullopt},   {"0,5", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(model::text_to_number(c.text), c.number);
+    }
+    EXPECT_EQ(model::text_to_number(std::string_view("5\0x", 3)), std::nullopt);
 }
 
 // dict_set replaces an existing key and moves it to the end.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <clocale>
+#include <cstring>
 #include <fstream>
 
 #include "model/merge.h"
@@ -53,6 +55,53 @@ plist::Value parse(const std::string& text) {
     EXPECT_TRUE(p) << p.error.message() << "\n" << text;
     return p.value;
 }
+
+namespace {
+
+// The scratch folder of the built locale, removed when the process ends.
+struct locale_folder {
+    fs::path path;
+    std::string name;
+    locale_folder() {
+        std::string pattern = (fs::temp_directory_path() / "editor-locale-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        path = pattern;
+        std::string command = "localedef -i de_DE -f UTF-8 '" + (path / "de_DE.UTF-8").string() +
+                              "' >'" + (path / "localedef.log").string() + "' 2>&1";
+        int status = std::system(command.c_str());
+        if (!fs::exists(path / "de_DE.UTF-8" / "LC_NUMERIC")) {
+            ADD_FAILURE() << "localedef failed (status " << status
+                          << "; scripts/setup installs Debian's locales): "
+                          << read_file(path / "localedef.log");
+            return;
+        }
+        setenv("LOCPATH", path.c_str(), 1);
+        name = "de_DE.UTF-8";
+    }
+    ~locale_folder() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+}  // namespace
+
+const std::string& comma_decimal_locale() {
+    static locale_folder folder;
+    if (folder.name.empty()) ADD_FAILURE() << "no comma-decimal locale";
+    return folder.name;
+}
+
+in_comma_locale::in_comma_locale() : previous_(std::setlocale(LC_ALL, nullptr)) {
+    const std::string& name = comma_decimal_locale();
+    ok_ = !name.empty() && std::setlocale(LC_ALL, name.c_str()) != nullptr;
+    EXPECT_TRUE(ok_) << "setlocale " << name << " failed";
+    if (ok_) {
+        EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+    }
+}
+
+in_comma_locale::~in_comma_locale() { std::setlocale(LC_ALL, previous_.c_str()); }
 
 int run_startup(capture& cap, const std::string& domain, const std::optional<std::string>& builddef,
                 std::unique_ptr<model::editor>& ed) {

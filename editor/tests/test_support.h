@@ -64,4 +64,25 @@ std::string read_file(const std::filesystem::path& path);
 // Parses property-list text; fails the test on a parse error.
 plist::Value parse(const std::string& text);
 
+// A locale whose decimal point is a comma (de_DE.UTF-8), built once per
+// process with localedef into a scratch folder that LOCPATH then names (set
+// here, so child processes find it too). Its name for setlocale, or "" after
+// a test failure when it cannot be built.
+const std::string& comma_decimal_locale();
+
+// The process in the comma-decimal locale while it lives, as the toolkit's
+// start-up switches a program to the user's; the previous locale after.
+class in_comma_locale {
+public:
+    in_comma_locale();
+    ~in_comma_locale();
+    in_comma_locale(const in_comma_locale&) = delete;
+    in_comma_locale& operator=(const in_comma_locale&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::string previous_;
+    bool ok_ = false;
+};
+
 }  // namespace model_test

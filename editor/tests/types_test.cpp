@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
+#include "model/dict.h"
 #include "test_support.h"
 
 namespace {
@@ -103,6 +105,101 @@ TEST(Types, NumberAccepts) {
         EXPECT_FALSE(model::number_accepts(number, str(no)));
     }
     EXPECT_FALSE(model::number_accepts(number, parse("(1)")));
+}
+
+// What a slider can hold: one finite number whose set-up stays finite in
+// single precision. Anything else is neither shown as itself nor guessed as
+// a number: "inf", "nan" and 1e+39 are guessed as String.
+TEST(Types, NumberSliderHolds) {
+    model::type_registry reg;
+    derive_all(reg, {{"Number", "P100", "{Min = 0; Max = 100; Step = 5;}"},
+                     {"Number", "Tiny", "{Min = 0; Max = 1; Step = 1; Scale = 1e-300;}"}});
+    struct Case {
+        const char* type;
+        const char* value;  // property-list text
+        bool holds;
+        const char* guess;  // with this registry
+    };
+    const Case cases[] = {
+        {"Number", "42", true, "Number"},
+        {"Number", "1000000", true, "String"},  // held, but "%g" does not write it back
+        {"Number", "\" 5 \"", true, "String"},
+        {"Number", "1e+38", true, "Number"},
+        {"Number", "2e+38", false, "P100"},  // upper 2·V + 1 passes single precision
+        {"Number", "-1e+38", true, "Number"},
+        {"Number", "1e+39", false, "String"},
+        {"Number", "inf", false, "String"},
+        {"Number", "-inf", false, "String"},
+        {"Number", "nan", false, "String"},
+        {"Number", "-nan", false, "String"},
+        {"Number", "abc", false, "String"},
+        {"Number", "12abc", false, "String"},
+        {"Number", "\"\"", false, "String"},
+        {"Number", "(1, 2)", false, "Array"},
+        {"P100", "150", true, "Number"},  // held: the slider clamps it to Max
+        {"P100", "1e+39", false, "String"},
+        {"Tiny", "1", false, "Number"},  // 1 / 1e-300 is beyond single precision
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.value);
+        const model::value_type& t = *reg.find_type(c.type);
+        plist::Value v = parse(c.value);
+        EXPECT_EQ(model::number_slider_holds(t, v), c.holds);
+        const model::value_type* g = reg.find_type_for_value(v);
+        EXPECT_EQ(g ? g->name : "", c.guess);
+    }
+}
+
+// Numbers are read, written, guessed and set up by the C rules also when the
+// process runs in a locale whose decimal point is a comma, as the toolkit's
+// start-up leaves it for a German user.
+TEST(Types, NumbersUnderCommaDecimalLocale) {
+    model_test::in_comma_locale comma;
+    ASSERT_TRUE(comma.ok());
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%g", 0.5);
+    ASSERT_STREQ(printed, "0,5");  // the locale is in force for the C library
+
+    model::type_registry reg;
+    derive_all(reg, {{"Number", "Quarter", "{Min = 0; Max = 1; Step = 0.25; Scale = 0.5;}"}});
+    const model::value_type& number = *reg.find_type("Number");
+    const model::value_type& quarter = *reg.find_type("Quarter");
+    EXPECT_DOUBLE_EQ(quarter.range()->step, 0.25);
+    EXPECT_DOUBLE_EQ(quarter.range()->scale, 0.5);
+
+    struct Case {
+        const char* text;
+        double reads;         // text_to_double
+        const char* g;        // format_g of that
+        const char* guess;    // find_type_for_value
+        const char* settles;  // built-in Number slider, untouched
+    };
+    const Case cases[] = {
+        {"0.75", 0.75, "0.75", "Number", "0.75"},  // lower is the value below 1
+        {"3.5", 3.5, "3.5", "Number", "4"},
+        {"-2.5", -2.5, "-2.5", "Number", "-2.5"},
+        {"1e-05", 1e-05, "1e-05", "Number", "1e-05"},
+        {"0,5", 0, "0", "String", "0"},  // a comma is no decimal point in the files
+        {"1234567", 1234567, "1.23457e+06", "String", "1.23457e+06"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(model::text_to_double(c.text), c.reads);
+        EXPECT_EQ(model::format_g(c.reads), c.g);
+        const model::value_type* g = reg.find_type_for_value(str(c.text));
+        EXPECT_EQ(g ? g->name : "", c.guess);
+        EXPECT_EQ(model::number_text(number, model::number_settle(
+                                                 model::number_slider_setup(number, str(c.text)))),
+                  c.settles);
+    }
+    EXPECT_EQ(model::text_to_number("0.25"), 0.25);
+    EXPECT_EQ(model::text_to_number("0,25"), std::nullopt);
+
+    model::slider_setup s = model::number_slider_setup(quarter, str("0.3"));
+    EXPECT_DOUBLE_EQ(s.step, 0.5);
+    EXPECT_DOUBLE_EQ(s.upper, 2.5);
+    EXPECT_EQ(s.digits, 1);
+    EXPECT_EQ(model::number_text(quarter, model::number_settle(s)), "0.25");
 }
 
 // The six built-in types, in priority order; names are compared exactly.

@@ -14,7 +14,8 @@ namespace window {
 
 // Fills the make_widget / read_widget slots of the six built-in families in
 // `types`; call it before the domain's types are derived, so that derived
-// types copy the slots from their base.
+// types copy the slots from their base. A widget made for a value that it
+// cannot show exactly reads that value back until the user changes it.
 void install_widget_slots(model::type_registry& types);
 
 // Why a widget of `type` read back as none, in the reader's words

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "folder.h"
+#include "proplist/plist.h"
+#include "test_support.h"
 #include "xserver.h"
 
 namespace {
@@ -43,9 +45,19 @@ std::string slurp(const std::string& path) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+// Where two texts first differ, with a little of each around it ("" when
+// equal): long files stay readable in a failure.
+std::string first_difference(const std::string& a, const std::string& b) {
+    if (a == b) return "";
+    std::size_t at = std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+    std::size_t from = at < 40 ? 0 : at - 40;
+    return "at byte " + std::to_string(at) + ": ..." + a.substr(from, 80) + "... vs ..." +
+           b.substr(from, 80) + "...";
+}
+
 std::vector<std::string> env_for(const domain_folder& folder, const std::string& display) {
-    return {"DISPLAY=" + display, "GNUSTEP_USER_ROOT=" + folder.user_root(), "HOME=" + folder.home(),
-            "NO_AT_BRIDGE=1"};
+    return {"DISPLAY=" + display, "GNUSTEP_USER_ROOT=" + folder.user_root(),
+            "HOME=" + folder.home(), "NO_AT_BRIDGE=1"};
 }
 
 // Without a display the toolkit's warning and status 1 come before any
@@ -97,18 +109,24 @@ TEST(VarnicleEndToEnd, CommandLineAfterOptionRemoval) {
 // A running Varnicle on a private server, its window found once mapped.
 class RunningEditor : public ::testing::Test {
 protected:
-    void launch(std::vector<std::string> args) {
+    // Runs Varnicle on the domain Probe of these two files, with `extra_env`
+    // added to the environment.
+    void launch(std::vector<std::string> args, const std::string& defaults = probe_defaults,
+                const std::string& meta = probe_meta,
+                const std::vector<std::string>& extra_env = {}) {
         ASSERT_TRUE(server.ok());
         dpy = server.connect();
         ASSERT_TRUE(dpy);
-        folder.write("Probe", probe_defaults);
-        folder.write("Varnicle-Probe", probe_meta);
+        folder.write("Probe", defaults);
+        folder.write("Varnicle-Probe", meta);
         Window root = DefaultRootWindow(dpy.get());
         XSelectInput(dpy.get(), root, SubstructureNotifyMask);
         XSync(dpy.get(), False);
         args.insert(args.begin(), VARNICLE_PATH);
         args.insert(args.begin(), runner.begin(), runner.end());
-        pid = testx::spawn(args, env_for(folder, server.name()), out_path(), err_path());
+        std::vector<std::string> env = env_for(folder, server.name());
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        pid = testx::spawn(args, env, out_path(), err_path());
         auto mapped = testx::wait_for_event(dpy.get(), [&](const XEvent& e) {
             return e.type == MapNotify && title_of(e.xmap.window) == "Varnicle - Probe";
         });
@@ -243,6 +261,65 @@ TEST_F(RunningEditor, SavePastFileSizeLimit) {
     request_close();
     EXPECT_EQ(testx::wait_child(pid), 0);
     pid = -1;
+}
+
+// Under a comma-decimal locale, one "Save Changes" with nothing edited
+// writes back every value that no widget can show, and every number, byte
+// for byte: only the boolean YES, which its check button reads back as Yes,
+// is reported and rewritten. A key without a metaproperty holding 0.5 is
+// guessed as a Number. The toolkit warns about nothing.
+TEST_F(RunningEditor, UntouchedSaveKeepsEveryValue) {
+    const std::string& locale = model_test::comma_decimal_locale();
+    ASSERT_FALSE(locale.empty());
+    plist::Value defaults = model_test::parse(R"({
+        Name = "J\374rgen M\374ller"; Nul = "a\000b"; Dict = {a = b;}; Count = (1, 2);
+        Flag = (a, b); Maybe = maybe; Align = Middle; Desks = solid; Big = inf; NotANumber = nan;
+        Huge = "1e+39"; Word = abc; Half = 0.75; Ratio = 3.5; Quarter = 0.25;
+        Clock = YES; Fresh = 0.5;})");
+    defaults.insert("Long", plist::Value::string(std::string(70000, 'x')));
+    const char* types[][2] = {
+        {"Name", "String"},       {"Nul", "String"},   {"Dict", "String"},
+        {"Count", "Number"},      {"Flag", "Boolean"}, {"Maybe", "Boolean"},
+        {"Align", "Align"},       {"Desks", "Array"},  {"Big", "Number"},
+        {"NotANumber", "Number"}, {"Huge", "Number"},  {"Word", "Number"},
+        {"Half", "Number"},       {"Ratio", "Halves"}, {"Quarter", "Quarters"},
+        {"Clock", "Boolean"},     {"Long", "String"}};
+    std::string metas;
+    int order = 0;
+    for (auto& [key, type] : types)
+        metas += std::string(key) + " = {Name = " + key +
+                 "; Group = Main; Order = " + std::to_string(++order) + "; Type = " + type +
+                 "; Description = None; Help = None;};\n";
+    const std::string meta =
+        "{Types = {Align = {Type = StringList; Strings = (Left, Center, Right);};\n"
+        "          Halves = {Type = Number; Min = 0; Max = 10; Step = 0.5;};\n"
+        "          Quarters = {Type = Number; Min = 0; Max = 1; Step = 0.25;};};\n"
+        " Groups = {Main = {Description = Main; Help = None; Order = 1;};};\n"
+        " MetaProperties = {\n" +
+        metas + "};}\n";
+    const std::string original = plist::file_text(defaults);
+    launch({"Probe"}, original, meta,
+           {"LOCPATH=" + std::string(getenv("LOCPATH")), "LANG=" + locale, "LC_ALL=" + locale});
+    // Fresh's completed metaproperty is saved before the window maps.
+    plist::Value saved_meta = plist::read_file(folder.path_of("Varnicle-Probe")).value;
+    EXPECT_EQ(plist::describe(saved_meta.get("MetaProperties").get("Fresh").get("Type")), "Number");
+
+    click_button(0, 3);  // Review Changes
+    ASSERT_TRUE(output_has("----------------------\n"));
+    std::string out = slurp(out_path());
+    EXPECT_EQ(out.substr(out.find("done\n") + 5), "Clock: YES -> Yes\n----------------------\n");
+
+    click_button(1, 3);  // Save Changes
+    ASSERT_TRUE(testx::wait_until([&] { return folder.read("Probe") != original; }));
+    plist::Value expected = defaults.deep_copy();
+    expected.insert("Clock", plist::Value::string("Yes"));  // replaced, so it moves to the end
+    EXPECT_EQ(first_difference(folder.read("Probe"), plist::file_text(expected)), "");
+    EXPECT_EQ(first_difference(folder.read("Probe.bak"), original), "");
+
+    request_close();
+    EXPECT_EQ(testx::wait_child(pid), 0);
+    pid = -1;
+    EXPECT_EQ(slurp(err_path()), "");
 }
 
 }  // namespace

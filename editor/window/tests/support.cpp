@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "window/widgets.h"
 
 namespace window_test {
@@ -57,6 +59,26 @@ GtkWidget* button(GtkWidget* dialog, const std::string& label) {
 void drain_events() {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
+}
+
+std::vector<std::string>& toolkit_warnings() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+GLogWriterOutput note_toolkit_warnings(GLogLevelFlags level, const GLogField* fields,
+                                       gsize n_fields, gpointer data) {
+    if (level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR)) {
+        std::string domain, message;
+        for (gsize i = 0; i < n_fields; ++i) {
+            std::string_view key = fields[i].key;
+            if (fields[i].length >= 0) continue;  // only the text fields
+            if (key == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
+            if (key == "MESSAGE") message = static_cast<const char*>(fields[i].value);
+        }
+        toolkit_warnings().push_back(domain + ": " + message);
+    }
+    return g_log_writer_default(level, fields, n_fields, data);
 }
 
 }  // namespace window_test

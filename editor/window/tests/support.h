@@ -32,4 +32,10 @@ GtkWidget* button(GtkWidget* dialog, const std::string& label);
 // Runs pending main-loop work (redraws, idle handlers) without blocking.
 void drain_events();
 
+// The toolkit's warnings and criticals so far ("Domain: message"), noted by
+// the log writer that the test main installs; tests may clear the list.
+std::vector<std::string>& toolkit_warnings();
+GLogWriterOutput note_toolkit_warnings(GLogLevelFlags level, const GLogField* fields,
+                                       gsize n_fields, gpointer data);
+
 }  // namespace window_test

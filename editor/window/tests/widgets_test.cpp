@@ -9,8 +9,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -141,16 +143,18 @@ TEST(NumberSlider, MovesSnapToTheGrid) {
     }
 }
 
-// A check button, active for every state but false; reads back "Yes"/"No".
+// A check button, active for every state but false; reads back "Yes"/"No",
+// and an untouched one holding a value that is not a boolean reads back
+// that value.
 TEST(BooleanWidget, ShowsAndReadsBack) {
     struct Case {
         const char* value;
         bool active;
         const char* reads;
     };
-    const Case cases[] = {{"YES", true, "Yes"},   {"y", true, "Yes"}, {"True", true, "Yes"},
-                          {"no", false, "No"},    {"F", false, "No"}, {"FALSE", false, "No"},
-                          {"maybe", true, "Yes"}, {"", true, "Yes"}};
+    const Case cases[] = {{"YES", true, "Yes"},     {"y", true, "Yes"}, {"True", true, "Yes"},
+                          {"no", false, "No"},      {"F", false, "No"}, {"FALSE", false, "No"},
+                          {"maybe", true, "maybe"}, {"", true, "\"\""}};
     capture cap;
     const model::value_type& type = type_of(cap, "Boolean", nullptr);
     for (const Case& c : cases) {
@@ -206,7 +210,8 @@ TEST(EntryWidgets, ShowAndReadBack) {
 
 // A combo box of the type's own strings with the value's string chosen (the
 // last match ignoring case; the first string when none matches); it reads
-// back the type's own text of the chosen string.
+// back the type's own text of the chosen string, and an untouched one
+// showing a word that matches none reads back that word.
 TEST(StringListWidget, ChoosesAndReadsBack) {
     struct Case {
         const char* strings;
@@ -217,7 +222,7 @@ TEST(StringListWidget, ChoosesAndReadsBack) {
     const Case cases[] = {
         {"(Left, Center, Right)", "center", 1, "Center"},
         {"(Left, Center, Right)", "Right", 2, "Right"},
-        {"(Left, Center, Right)", "Middle", 0, "Left"},
+        {"(Left, Center, Right)", "Middle", 0, "Middle"},
         {"(on, ON)", "On", 1, "ON"},
     };
     for (const Case& c : cases) {
@@ -239,8 +244,8 @@ TEST(StringListWidget, ChoosesAndReadsBack) {
 }
 
 // A list with one label row per element, read back in list order; a value
-// that is not an array shows an empty list; an element that is not a string
-// reads back as itself.
+// that is not an array shows an empty list and reads back as itself; an
+// element that is not a string reads back as itself.
 TEST(ArrayWidget, ShowsAndReadsBack) {
     struct Case {
         const char* value;
@@ -250,7 +255,7 @@ TEST(ArrayWidget, ShowsAndReadsBack) {
     const Case cases[] = {
         {"(Main, Web, \"Mail box\")", {"Main", "Web", "Mail box"}, "(Main, Web, \"Mail box\")"},
         {"()", {}, "()"},
-        {"solid", {}, "()"},
+        {"solid", {}, "solid"},
         {"(a, (b, c), {d = e;})", {"a", "(b, c)", "{d = e;}"}, "(a, (b, c), {d = e;})"},
     };
     for (const Case& c : cases) {
@@ -264,6 +269,144 @@ TEST(ArrayWidget, ShowsAndReadsBack) {
             rows.emplace_back(gtk_label_get_text(GTK_LABEL(label)));
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(read_text(type, list.widget), c.reads);
+    }
+}
+
+// What the user does to a widget: toggles a check button, types over an
+// entry, chooses the third string, moves a slider to 7. A list offers no
+// edit: false.
+bool user_edit(GtkWidget* w) {
+    if (GTK_IS_TOGGLE_BUTTON(w)) {
+        GtkToggleButton* b = GTK_TOGGLE_BUTTON(w);
+        gtk_toggle_button_set_active(b, !gtk_toggle_button_get_active(b));
+    } else if (GTK_IS_ENTRY(w)) {
+        gtk_entry_set_text(GTK_ENTRY(w), "edited");
+    } else if (GTK_IS_COMBO_BOX(w)) {
+        gtk_combo_box_set_active(GTK_COMBO_BOX(w), 2);
+    } else if (GTK_IS_RANGE(w)) {
+        gtk_range_set_value(GTK_RANGE(w), 7);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// What a widget shows: an entry's text, a list's labels joined by "|";
+// nullopt for the others.
+std::optional<std::string> shown_text(GtkWidget* w) {
+    if (GTK_IS_ENTRY(w)) return gtk_entry_get_text(GTK_ENTRY(w));
+    if (!GTK_IS_LIST_BOX(w)) return std::nullopt;
+    std::string joined;
+    for (GtkWidget* label : window_test::descendants(w, GTK_TYPE_LABEL))
+        joined += std::string(joined.empty() ? "" : "|") + gtk_label_get_text(GTK_LABEL(label));
+    return joined;
+}
+
+// A widget that cannot show its stored value exactly (bytes that are not
+// UTF-8, a NUL, more than an entry holds, a value of another kind than its
+// type, a number no slider holds) shows what it can, without a warning of
+// the toolkit, and reads back the stored value byte for byte while it is
+// untouched. Once the user changes it, what it holds counts.
+TEST(UntouchedWidgets, ReadBackWhatTheyCannotShow) {
+    const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD
+    const std::string long_text(70000, 'x');
+    struct Case {
+        const char* type;
+        plist::Value value;
+        std::optional<std::string> shows;  // nullopt: not checked
+        const char* after_edit;            // one-line form; nullptr: no edit possible
+    };
+    const std::vector<Case> cases = {
+        {"String", parse("\"J\\374rgen M\\374ller\""),
+         "J" + replacement + "rgen M" + replacement + "ller", "edited"},
+        {"String", parse("\"a\\000b\""), "a" + replacement + "b", "edited"},
+        {"String", plist::Value::string(long_text), long_text.substr(0, 65534), "edited"},
+        {"String", parse("{a = b;}"), "{a = b;}", "edited"},
+        {"String", parse("(one, two)"), "(one, two)", "edited"},
+        {"WMColour", parse("(tpixmap, \"/home/j\\374rgen/sky.xpm\")"),
+         "(tpixmap, \"/home/j" + replacement + "rgen/sky.xpm\")", "edited"},
+        {"Boolean", parse("(a, b)"), std::nullopt, "No"},
+        {"Boolean", parse("maybe"), std::nullopt, "No"},
+        {"Boolean", parse("{a = b;}"), std::nullopt, "No"},
+        {"Align", parse("Middle"), std::nullopt, "Right"},
+        {"Align", parse("(Left)"), std::nullopt, "Right"},
+        {"Number", parse("(1, 2)"), std::nullopt, "7"},
+        {"Number", parse("inf"), std::nullopt, "7"},
+        {"Number", parse("-inf"), std::nullopt, "7"},
+        {"Number", parse("nan"), std::nullopt, "7"},
+        {"Number", parse("1e+39"), std::nullopt, "7"},
+        {"Number", parse("-4e+38"), std::nullopt, "7"},
+        {"Number", parse("abc"), std::nullopt, "7"},
+        {"Percent", parse("inf"), std::nullopt, "5"},
+        {"Percent", parse("\"\""), std::nullopt, "5"},
+        {"Array", parse("solid"), "", nullptr},
+        {"Array", parse("{a = b;}"), "", nullptr},
+        {"Array", parse("(Main, \"J\\374rgen\", \"a\\000b\")"),
+         "Main|J" + replacement + "rgen|a" + replacement + "b", nullptr},
+    };
+    capture cap;
+    type_of(cap, "StringList", nullptr);
+    ASSERT_TRUE(cap.run.types.derive_type("StringList", "Align",
+                                          parse("{Strings = (Left, Center, Right);}"), cap.err));
+    ASSERT_TRUE(cap.run.types.derive_type("Number", "Percent",
+                                          parse("{Min = 0; Max = 100; Step = 5;}"), cap.err));
+    for (const Case& c : cases) {
+        std::string stored = plist::describe(c.value);
+        SCOPED_TRACE(std::string(c.type) + " " + stored.substr(0, 60));
+        const model::value_type& type = *cap.run.types.find_type(c.type);
+        window_test::toolkit_warnings().clear();
+        owned_widget w(window::make_widget(type, c.value));
+        ASSERT_TRUE(w.widget);
+        if (c.shows) {
+            EXPECT_EQ(shown_text(w.widget), c.shows);
+        }
+
+        plist::Value untouched = window::read_widget(type, w.widget);
+        EXPECT_TRUE(plist::equal(untouched, c.value)) << plist::describe(untouched);
+        EXPECT_EQ(untouched.text(), c.value.text());  // bytes, NUL included
+        EXPECT_FALSE(untouched.same(c.value));        // a new value, as every read-back
+
+        EXPECT_EQ(user_edit(w.widget), c.after_edit != nullptr);
+        if (c.after_edit) {
+            EXPECT_EQ(read_text(type, w.widget), c.after_edit);
+        }
+        EXPECT_EQ(window_test::toolkit_warnings(), std::vector<std::string>{});
+    }
+}
+
+// Under a comma-decimal locale a slider is set up and read back by the C
+// rules; only its drawn value follows the user's locale.
+TEST(NumberSlider, CommaDecimalLocale) {
+    model_test::in_comma_locale comma;
+    ASSERT_TRUE(comma.ok());
+    struct Case {
+        const char* definition;  // nullptr: the built-in "Number"
+        const char* value;
+        double step;
+        int digits;
+        const char* reads;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"{Min = 0; Max = 1; Step = 0.25;}", "0.75", 0.25, 2, "0.75", "0,75"},
+        {"{Min = 0; Max = 10; Step = 0.5; Scale = 10;}", "2.5", 0.05, 2, "2.5", "0,25"},
+        {nullptr, "3.5", 1, 0, "4", "4"},
+        {nullptr, "-2.5", 1, 0, "-2.5", "-2"},
+        {nullptr, "1e+06", 1, 0, "1e+06", "1000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.definition ? c.definition : "Number") + " value " + c.value);
+        capture cap;
+        const model::value_type& type = type_of(cap, "Number", c.definition);
+        owned_widget slider(window::make_widget(type, plist::Value::string(c.value)));
+        ASSERT_TRUE(GTK_IS_SCALE(slider.widget));
+        GtkAdjustment* adj = gtk_range_get_adjustment(GTK_RANGE(slider.widget));
+        EXPECT_FLOAT_EQ(gtk_adjustment_get_step_increment(adj), c.step);
+        EXPECT_EQ(gtk_scale_get_digits(GTK_SCALE(slider.widget)), c.digits);
+        EXPECT_EQ(read_number(type, slider.widget), c.reads);
+        PangoLayout* layout = gtk_scale_get_layout(GTK_SCALE(slider.widget));
+        ASSERT_TRUE(layout);
+        EXPECT_STREQ(pango_layout_get_text(layout), c.shows);
     }
 }
 
