@@ -111,8 +111,9 @@ TEST_F(Files, FailedBackupWritesNothing) {
     model::save_outcome first = model::save_first_backup(cap.run, d, saved);
     EXPECT_FALSE(first.written);
     EXPECT_FALSE(first.why.empty());
-    EXPECT_EQ(cap.err.str(),
-              "Backup " + home.path_of("Demo") + " to " + home.path_of("Demo.bak") + " failed\n");
+    EXPECT_EQ(cap.err.str(), "Backup " + home.path_of("Demo") + " to " + home.path_of("Demo.bak") +
+                                 " failed\nSave of " + home.path_of("Demo") +
+                                 " failed: " + first.why + "\n");
     EXPECT_EQ(home.read("Demo"), "{a = old;}");
     EXPECT_TRUE(saved);
     EXPECT_TRUE(model::save_first_backup(cap.run, d, saved).written);

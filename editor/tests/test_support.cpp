@@ -71,7 +71,7 @@ int run_startup(capture& cap, const std::string& domain, const std::optional<std
     if (!defaults_dict) {
         if (defaults.status == model::load_status::failed) return 1;  // never replaced
         run.err << "Creating empty property list for " << domain << "\n";
-        model::write_empty_defaults(domain, defaults_dict);
+        model::report_unwritten(run, model::write_empty_defaults(domain, defaults_dict));
     }
     ed = model::new_editor(run, domain, defaults_dict, meta.value);
     if (!model::build_properties(*ed, defaults_dict, meta.value)) {

@@ -135,8 +135,9 @@ TEST_F(ProbeWindow, ButtonsAndTitle) {
     }
 }
 
-// One page per group in "Order": a frame named by the group holding its grid
-// at the top and its description at the foot; tabs scroll, on the right.
+// One page per group in "Order": a frame named by the group holding, in a
+// scrolled area, its grid at the top and its description at the foot; tabs
+// scroll, on the right.
 TEST_F(ProbeWindow, NotebookPages) {
     open(false);
     GtkNotebook* nb = GTK_NOTEBOOK(notebook());
@@ -155,7 +156,9 @@ TEST_F(ProbeWindow, NotebookPages) {
         EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(frame)), 10u);
         EXPECT_STREQ(gtk_notebook_get_tab_label_text(nb, frame), names[i]);
 
-        GtkWidget* box = gtk_bin_get_child(GTK_BIN(frame));
+        GtkWidget* scroller = gtk_bin_get_child(GTK_BIN(frame));
+        ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(scroller));
+        GtkWidget* box = descendants(scroller, GTK_TYPE_BOX).at(0);
         std::vector<GtkWidget*> parts = children(box);
         ASSERT_EQ(parts.size(), 2u);
         gboolean expand, fill;
