@@ -10,11 +10,13 @@
 #include <X11/extensions/XTest.h>
 // clang-format on
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,12 +82,21 @@ TEST(VarnicleEndToEnd, CommandLineAfterOptionRemoval) {
         {{"--display", server.name(), "Absent", "--sync"},
          "",
          "Warning: Unable to load properties for domain Absent\nMetaproperty domain load error\n"},
+        // "--" is an argument like any other, wherever it stands.
+        {{"--display", server.name(), "--", "Probe"}, "Usage: Varnicle <domain>\n", ""},
+        {{"--display", server.name(), "Probe", "--"}, "Usage: Varnicle <domain>\n", ""},
+        {{"--display", server.name(), "--", "-meta", "Probe"}, "Usage: Varnicle <domain>\n", ""},
+        {{"--", "--display", server.name(), "-meta", "Probe"}, "Usage: Varnicle <domain>\n", ""},
     };
+    folder.write("Probe", probe_defaults);
+    folder.write("Varnicle-Probe", probe_meta);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.size());
+        std::string joined;
+        for (const auto& a : c.args) joined += "[" + a + "]";
+        SCOPED_TRACE(joined);
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), VARNICLE_PATH);
-        testx::RunResult r = testx::run(args, env_for(folder, ""));
+        testx::RunResult r = testx::run(args, env_for(folder, ""), "", std::chrono::seconds(20));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
@@ -95,27 +106,56 @@ TEST(VarnicleEndToEnd, CommandLineAfterOptionRemoval) {
 // A running Varnicle on a private server, its window found once mapped.
 class RunningEditor : public ::testing::Test {
 protected:
-    void launch(std::vector<std::string> args) {
-        ASSERT_TRUE(server.ok());
-        dpy = server.connect();
+    // The server of the test, started by the first call: 1280 x 1024 without a
+    // window manager unless the test asks before its launch.
+    testx::PrivateServer& server(testx::PrivateServer::Wm wm = testx::PrivateServer::Wm::none,
+                                 const std::string& screen = "1280x1024x24") {
+        if (!server_) server_.emplace(wm, screen);
+        return *server_;
+    }
+
+    // Starts Varnicle with `args` (the domain last but for toolkit options)
+    // on the "Probe" files, or
+    // on the files the test wrote for another domain; through `runner` (a
+    // program and its arguments before Varnicle's path) when one is given.
+    void launch(std::vector<std::string> args, const std::vector<std::string>& runner = {}) {
+        ASSERT_TRUE(server().ok());
+        dpy = server().connect();
         ASSERT_TRUE(dpy);
-        folder.write("Probe", probe_defaults);
-        folder.write("Varnicle-Probe", probe_meta);
+        // The windows walked may go at any time (tooltips, the toolkit's own
+        // short-lived windows): a request on one that went is no failure.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        std::string domain;  // the last argument that is not a toolkit option
+        for (const std::string& a : args)
+            if (a.rfind("--", 0) != 0) domain = a;
+        if (domain == "Probe") {
+            folder.write("Probe", probe_defaults);
+            folder.write("Varnicle-Probe", probe_meta);
+        }
         Window root = DefaultRootWindow(dpy.get());
         XSelectInput(dpy.get(), root, SubstructureNotifyMask);
         XSync(dpy.get(), False);
         args.insert(args.begin(), VARNICLE_PATH);
-        pid = testx::spawn(args, env_for(folder, server.name()), out_path(), err_path());
+        args.insert(args.begin(), runner.begin(), runner.end());
+        pid = testx::spawn(args, env_for(folder, server().name()), out_path(), err_path());
+        // Under a window manager the MapNotify of the client comes from its
+        // frame (SubstructureNotify of the frame is not selected), so the
+        // window is also found by its title once the frame maps.
         auto mapped = testx::wait_for_event(dpy.get(), [&](const XEvent& e) {
-            return e.type == MapNotify && title_of(e.xmap.window) == "Varnicle - Probe";
+            if (e.type != MapNotify) return false;
+            Window client = client_of(e.xmap.window, "Varnicle - " + domain);
+            if (!client) return false;
+            window = client;
+            return true;
         });
         ASSERT_TRUE(mapped) << slurp(err_path());
-        window = mapped->xmap.window;
         XWindowAttributes attrs;
         XGetWindowAttributes(dpy.get(), window, &attrs);
         width = attrs.width;
         height = attrs.height;
-        // Drawn once the action area's pixels are no longer the unpainted black.
+        // Drawn once the action area's pixels are no longer the unpainted black
+        // (not readable where a dialog covers them).
+        if (!wait_for_drawing) return;
         ASSERT_TRUE(testx::wait_until([&] {
             return testx::read_pixels(dpy.get(), window, width / 2, height - 20, 1, 1).at(0) != 0;
         }));
@@ -134,6 +174,25 @@ protected:
         std::string t(reinterpret_cast<char*>(prop.value), prop.nitems);
         XFree(prop.value);
         return t;
+    }
+
+    // `w` or a window below it titled `title`; None when there is none.
+    Window client_of(Window w, const std::string& title) {
+        if (title_of(w) == title) return w;
+        for (Window child : children_of(w))
+            if (Window found = client_of(child, title)) return found;
+        return None;
+    }
+
+    std::vector<Window> children_of(Window w) {
+        Window root_return, parent;
+        Window* kids = nullptr;
+        unsigned n = 0;
+        std::vector<Window> result;
+        if (XQueryTree(dpy.get(), w, &root_return, &parent, &kids, &n) && kids)
+            result.assign(kids, kids + n);
+        if (kids) XFree(kids);
+        return result;
     }
 
     // A click through XTest in the middle of button `index` of `count`: the
@@ -169,7 +228,8 @@ protected:
     std::string out_path() const { return (folder.root() / "stdout").string(); }
     std::string err_path() const { return (folder.root() / "stderr").string(); }
 
-    testx::PrivateServer server;
+    std::optional<testx::PrivateServer> server_;
+    bool wait_for_drawing = true;
     testx::DisplayPtr dpy;
     domain_folder folder;
     pid_t pid = -1;
@@ -212,6 +272,188 @@ TEST_F(RunningEditor, ExitButtonWritesNothing) {
     EXPECT_EQ(folder.read("Probe"), probe_defaults);
     EXPECT_FALSE(folder.exists("Probe.bak"));
     EXPECT_FALSE(folder.exists("Varnicle-Probe.bak"));
+}
+
+// No window of the editor carries both WM_COMMAND and WM_CLIENT_MACHINE (the
+// toolkit's leader window keeps WM_COMMAND alone), so the workspace saver run
+// beside it writes no line for the editor; a client of this machine that
+// carries both shows that the saver does see this machine's clients.
+TEST_F(RunningEditor, WorkspaceSaverLeavesTheEditorOut) {
+    launch({"Probe"});
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    Window root = DefaultRootWindow(dpy.get());
+    Window control = XCreateSimpleWindow(dpy.get(), root, 5, 6, 70, 40, 0, 0, 0);
+    char command[] = "varnicle-control";
+    char* control_argv[] = {command};
+    XSetWMProperties(dpy.get(), control, nullptr, nullptr, control_argv, 1, nullptr, nullptr,
+                     nullptr);
+    XSync(dpy.get(), False);
+
+    std::vector<Window> all{root};
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (Window child : children_of(all[i])) all.push_back(child);
+    Atom command_atom = XInternAtom(dpy.get(), "WM_COMMAND", False);
+    for (Window w : all) {
+        if (w == control) continue;
+        int count = 0;
+        Atom* props = XListProperties(dpy.get(), w, &count);
+        bool has_command = false, has_machine = false;
+        for (int i = 0; i < count; ++i) {
+            has_command |= props[i] == command_atom;
+            has_machine |= props[i] == XA_WM_CLIENT_MACHINE;
+        }
+        if (props) XFree(props);
+        EXPECT_FALSE(has_command && has_machine) << "window 0x" << std::hex << w;
+    }
+
+    testx::RunResult saved =
+        testx::run({LUNKET_PATH}, {"DISPLAY=" + server().name(), "HOSTNAME=" + std::string(host)});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.out, "#!/bin/sh\nvarnicle-control -geometry 70x40+5+6 \n");
+    XDestroyWindow(dpy.get(), control);
+    XSync(dpy.get(), False);
+}
+
+// A domain for the geometry cases: `groups` pages, page g with rows[g] String
+// rows; `description` for every group, `long_label` for the first row.
+void write_layout_domain(const domain_folder& folder, const std::string& domain,
+                         const std::vector<int>& rows, const std::string& description,
+                         const std::string& long_label = "") {
+    std::string defaults = "{", metas, groups;
+    for (std::size_t g = 0; g < rows.size(); ++g) {
+        std::string group = "Page" + std::to_string(g);
+        groups += group + " = {Description = \"" + description +
+                  "\"; Help = None; Order = " + std::to_string(g) + ";};";
+        for (int r = 0; r < rows[g]; ++r) {
+            std::string key = group + "Key" + std::to_string(r);
+            std::string name = r == 0 && !long_label.empty() ? long_label : "Setting " + key;
+            defaults += key + " = \"text " + std::to_string(r) + "\";";
+            metas += key + " = {Name = \"" + name + "\"; Group = " + group +
+                     "; Order = " + std::to_string(r) +
+                     "; Type = String; Description = None;"
+                     " Help = None;};";
+        }
+    }
+    folder.write(domain, defaults + "}");
+    folder.write("Varnicle-" + domain,
+                 "{Groups = {" + groups + "}; MetaProperties = {" + metas + "};}");
+}
+
+// On a 1024 x 768 screen under a window manager the window, its frame and
+// its buttons lie within the work area for a tall page, a group of 2,000
+// rows, a long description with a long label, and a short first page with
+// many tabs.
+TEST_F(RunningEditor, WindowLiesOnTheScreen) {
+    ASSERT_TRUE(server(testx::PrivateServer::Wm::openbox, "1024x768x24").ok());
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "description ";
+    struct Case {
+        const char* domain;
+        std::vector<int> rows;
+        std::string description;
+        std::string long_label;
+    };
+    const Case cases[] = {
+        {"Tall", {40}, "A page of forty rows", ""},
+        {"Huge", {2000}, "Two thousand rows", ""},
+        {"Wide", {3}, words, std::string(60, 'x') + " " + words},
+        {"Tabs", {1, 12, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, "Short", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.domain);
+        write_layout_domain(folder, c.domain, c.rows, c.description, c.long_label);
+        launch({c.domain});
+        if (HasFatalFailure()) return;
+
+        Display* d = dpy.get();
+        Window root = DefaultRootWindow(d);
+        long work[4] = {0, 0, 1024, 768};  // x, y, width, height
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, root, XInternAtom(d, "_NET_WORKAREA", False), 0, 4, False,
+                               XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+            n == 4)
+            for (int i = 0; i < 4; ++i) work[i] = reinterpret_cast<long*>(data)[i];
+        if (data) XFree(data);
+        long frame[4] = {0, 0, 0, 0};  // left, right, top, bottom
+        data = nullptr;
+        ASSERT_TRUE(testx::wait_until([&] {
+            if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4,
+                                   False, XA_CARDINAL, &type, &format, &n, &after,
+                                   &data) != Success)
+                return false;
+            bool got = n == 4;
+            if (got)
+                for (int i = 0; i < 4; ++i) frame[i] = reinterpret_cast<long*>(data)[i];
+            if (data) XFree(data);
+            data = nullptr;
+            return got;
+        }));
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, window, root, 0, 0, &x, &y, &child);
+        EXPECT_GE(x - frame[0], work[0]);
+        EXPECT_GE(y - frame[2], work[1]);
+        EXPECT_LE(x + width + frame[1], work[0] + work[2]) << "width " << width;
+        EXPECT_LE(y + height + frame[3], work[1] + work[3]) << "height " << height;
+        // The buttons' row, at the window's foot, is drawn (launch waited for
+        // it) and so on the screen.
+        EXPECT_LE(y + height, 768);
+
+        request_close();
+        EXPECT_EQ(testx::wait_child(pid), 0);
+        pid = -1;
+    }
+}
+
+// A start-up metaproperties save that cannot write its file (a Defaults
+// folder the program may not write: as root, the editor runs as "nobody")
+// prints its progress line, names the file and the reason on standard error
+// and says so in a message dialog over the window.
+TEST_F(RunningEditor, FailedStartupSaveIsReported) {
+    ASSERT_TRUE(server().ok());
+    folder.write("Lone", "{Volume = 42;}\n");
+    const std::string meta = folder.path_of("Varnicle-Lone");
+    namespace fs = std::filesystem;
+    fs::permissions(folder.root(), fs::perms::owner_all | fs::perms::group_exec |
+                                       fs::perms::others_exec | fs::perms::group_read |
+                                       fs::perms::others_read);
+    fs::permissions(folder.defaults_dir(), fs::perms::owner_read | fs::perms::owner_exec |
+                                               fs::perms::group_read | fs::perms::group_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
+    std::vector<std::string> runner;
+    if (geteuid() == 0) {
+        runner = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        std::vector<std::string> probe = runner;
+        probe.push_back("true");
+        if (testx::run(probe).status != 0) GTEST_SKIP() << "cannot run a program as user nobody";
+    }
+    wait_for_drawing = false;  // the message dialog may cover the window
+    launch({"Lone"}, runner);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(testx::wait_until([&] {
+        for (Window w : children_of(DefaultRootWindow(dpy.get()))) {
+            XWindowAttributes a;
+            if (title_of(w) == "Varnicle" && XGetWindowAttributes(dpy.get(), w, &a) &&
+                a.map_state == IsViewable)
+                return true;
+        }
+        return false;
+    })) << "no message dialog";
+    EXPECT_EQ(slurp(out_path()), "Meta properties changed...\nSaving..done\n");
+    std::string err = slurp(err_path());
+    EXPECT_NE(err.find("Creating meta properties dictionary\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Save of " + meta + " failed: " + meta + ": Permission denied\n"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(folder.exists("Varnicle-Lone"));
+    request_close();
+    EXPECT_EQ(testx::wait_child(pid), 0);
+    pid = -1;
+    fs::permissions(folder.defaults_dir(), fs::perms::owner_all);
 }
 
 }  // namespace
