@@ -315,31 +315,6 @@ TEST_F(RunningEditor, WorkspaceSaverLeavesTheEditorOut) {
     XSync(dpy.get(), False);
 }
 
-// A domain for the geometry cases: `groups` pages, page g with rows[g] String
-// rows; `description` for every group, `long_label` for the first row.
-void write_layout_domain(const domain_folder& folder, const std::string& domain,
-                         const std::vector<int>& rows, const std::string& description,
-                         const std::string& long_label = "") {
-    std::string defaults = "{", metas, groups;
-    for (std::size_t g = 0; g < rows.size(); ++g) {
-        std::string group = "Page" + std::to_string(g);
-        groups += group + " = {Description = \"" + description +
-                  "\"; Help = None; Order = " + std::to_string(g) + ";};";
-        for (int r = 0; r < rows[g]; ++r) {
-            std::string key = group + "Key" + std::to_string(r);
-            std::string name = r == 0 && !long_label.empty() ? long_label : "Setting " + key;
-            defaults += key + " = \"text " + std::to_string(r) + "\";";
-            metas += key + " = {Name = \"" + name + "\"; Group = " + group +
-                     "; Order = " + std::to_string(r) +
-                     "; Type = String; Description = None;"
-                     " Help = None;};";
-        }
-    }
-    folder.write(domain, defaults + "}");
-    folder.write("Varnicle-" + domain,
-                 "{Groups = {" + groups + "}; MetaProperties = {" + metas + "};}");
-}
-
 // On a 1024 x 768 screen under a window manager the window, its frame and
 // its buttons lie within the work area for a tall page, a group of 2,000
 // rows, a long description with a long label, and a short first page with
@@ -362,7 +337,7 @@ TEST_F(RunningEditor, WindowLiesOnTheScreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.domain);
-        write_layout_domain(folder, c.domain, c.rows, c.description, c.long_label);
+        window_test::write_layout_domain(folder, c.domain, c.rows, c.description, c.long_label);
         launch({c.domain});
         if (HasFatalFailure()) return;
 
