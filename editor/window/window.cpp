@@ -73,9 +73,9 @@ constexpr const char* grid_rows_key = "varnicle-grid-rows";
 // Pixels that a row of a page takes at the least (one line of a label and
 // the rows' spacing); a page with more rows than fit cannot fit.
 constexpr int least_row_height = 20;
-// Rows of the hidden pages measured at start-up, at most: a few hundred
-// cost a fraction of a second.
-constexpr int measured_rows_budget = 250;
+// Rows of the hidden pages measured at start-up, at most: a fifth of a
+// second or so.
+constexpr int measured_rows_budget = 100;
 
 // Longer row labels and group descriptions wrap, and tab labels end in an
 // ellipsis past their width: no text may make the window wider than the
@@ -136,11 +136,12 @@ GdkRectangle work_area(GtkWidget* widget) {
 // and the tabs unscrolled, which is what a visit of every page would ask
 // for, so the window keeps this size as pages are visited.
 //
-// Measuring a page's rows costs at start-up what its first visit would (for
-// a large domain, seconds), so the hidden pages are measured smallest first
-// while their rows stay within a budget. A page left out whose rows cannot
-// fit the work area makes the window as tall as the work area allows; if it
-// is wider than the pages measured, it scrolls across.
+// Measuring a page's rows costs at start-up what its first visit would
+// (about 2 ms a row; for a large domain, seconds), so only the hidden pages
+// whose rows could fit the work area's height are measured, smallest first,
+// while their rows stay within a budget. A page whose rows cannot fit makes
+// the window as tall as the work area allows; if a page left out is wider
+// than the pages measured, it scrolls across.
 void fit_to_work_area(GtkWidget* dialog) {
     GdkRectangle area = work_area(dialog);
     const int max_width = area.width - frame_allowance_width;
@@ -162,10 +163,11 @@ void fit_to_work_area(GtkWidget* dialog) {
     std::vector<GtkWidget*> measured;
     int budget = measured_rows_budget;
     for (const auto& [rows, grid] : hidden) {
-        if (rows > budget) {
-            if (static_cast<long>(rows) * least_row_height > max_height) too_tall = true;
+        if (static_cast<long>(rows) * least_row_height > max_height) {
+            too_tall = true;
             continue;
         }
+        if (rows > budget) continue;
         budget -= rows;
         gtk_widget_show(grid);
         measured.push_back(grid);

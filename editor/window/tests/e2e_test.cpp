@@ -141,13 +141,16 @@ protected:
         // Under a window manager the MapNotify of the client comes from its
         // frame (SubstructureNotify of the frame is not selected), so the
         // window is also found by its title once the frame maps.
-        auto mapped = testx::wait_for_event(dpy.get(), [&](const XEvent& e) {
-            if (e.type != MapNotify) return false;
-            Window client = client_of(e.xmap.window, "Varnicle - " + domain);
-            if (!client) return false;
-            window = client;
-            return true;
-        });
+        auto mapped = testx::wait_for_event(
+            dpy.get(),
+            [&](const XEvent& e) {
+                if (e.type != MapNotify) return false;
+                Window client = client_of(e.xmap.window, "Varnicle - " + domain);
+                if (!client) return false;
+                window = client;
+                return true;
+            },
+            std::chrono::seconds(60));  // 2,000 rows under the sanitizers take a while
         ASSERT_TRUE(mapped) << slurp(err_path());
         XWindowAttributes attrs;
         XGetWindowAttributes(dpy.get(), window, &attrs);

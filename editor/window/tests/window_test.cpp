@@ -508,10 +508,13 @@ protected:
         started = start(cap, "Layout");
         ASSERT_TRUE(started.editor) << cap.err.str();
         dialog = window::show_main_window(*started.editor, false);
-        ASSERT_TRUE(run_until([&] {
-            return gtk_widget_get_mapped(dialog) &&
-                   gtk_widget_get_allocated_height(GTK_WIDGET(notebook())) > 1;
-        }));
+        // 2,000 rows under the sanitizers take a while.
+        ASSERT_TRUE(run_until(
+            [&] {
+                return gtk_widget_get_mapped(dialog) &&
+                       gtk_widget_get_allocated_height(GTK_WIDGET(notebook())) > 1;
+            },
+            std::chrono::seconds(60)));
         drain_events();
         GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(dialog),
                                                                 gtk_widget_get_window(dialog));
