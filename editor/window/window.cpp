@@ -89,9 +89,16 @@ constexpr std::size_t tab_label_chars = 24;
 constexpr int frame_allowance_width = 16;
 constexpr int frame_allowance_height = 48;
 
-void wrap_label(GtkWidget* label, std::size_t chars) {
+// Wraps `label` at `chars` characters when its text is longer (counted in
+// bytes: never fewer than the characters, and no walk of text that may not
+// be UTF-8). Its least width is then that of the lines: a wrapped label
+// asked for its height alone (as a scrolled page asks) answers for its
+// least width, which would otherwise be one word a line.
+void wrap_long_label(GtkWidget* label, const std::string& text, std::size_t chars) {
+    if (text.size() <= chars) return;
     gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_width_chars(GTK_LABEL(label), static_cast<int>(chars));
     gtk_label_set_max_width_chars(GTK_LABEL(label), static_cast<int>(chars));
 }
 
@@ -207,12 +214,8 @@ GtkWidget* build_group_table(model::prop_group& group) {
 
         std::string label_text(model::entry_label(entry));
         GtkWidget* label = gtk_label_new(label_text.c_str());
-        // Counted in bytes: never fewer than the characters, and no walk of
-        // text that may not be UTF-8.
-        if (label_text.size() > label_wrap_chars) {
-            wrap_label(label, label_wrap_chars);
-            gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_RIGHT);
-        }
+        wrap_long_label(label, label_text, label_wrap_chars);
+        gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_RIGHT);
         table_put(grid, label, 0, row);
         gtk_label_set_xalign(GTK_LABEL(label), 1.0f);
         gtk_label_set_yalign(GTK_LABEL(label), 0.5f);
@@ -269,7 +272,7 @@ GtkWidget* build_notebook(model::editor& ed) {
         // A group without a "Description" string shows an empty foot.
         std::string description(model::group_meta_string(*group, "Description").value_or(""));
         GtkWidget* foot = gtk_label_new(description.c_str());
-        wrap_label(foot, description_wrap_chars);
+        wrap_long_label(foot, description, description_wrap_chars);
         gtk_box_pack_end(GTK_BOX(page_box), foot, FALSE, FALSE, 5);
         gtk_widget_show(foot);
 

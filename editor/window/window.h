@@ -1,6 +1,7 @@
 // The editor's window in GTK 3: a dialog whose content area holds a notebook
-// with one page per group (a frame holding the group's grid of rows and its
-// description at the foot) and whose action area holds "Review Changes",
+// with one page per group (a frame holding, in an area that scrolls, the
+// group's grid of rows and its description at the foot) and whose action
+// area holds "Review Changes",
 // "Save Changes" (the default button), "Save Meta" (meta mode only) and
 // "Exit (discard changes)". Start at `show_main_window`; the buttons'
 // handlers and the review and save behind them follow.

@@ -604,8 +604,8 @@ TEST_F(LayoutWindow, TallPagesScroll) {
     }
 }
 
-// Long descriptions and long row labels wrap rather than widen the window;
-// short labels stay on one line.
+// Long descriptions and long row labels wrap rather than widen the window,
+// which is as tall as the wrapped lines need; short labels stay on one line.
 TEST_F(LayoutWindow, LongTextsWrap) {
     std::string words;
     for (int i = 0; i < 80; ++i) words += "wording ";
@@ -614,6 +614,9 @@ TEST_F(LayoutWindow, LongTextsWrap) {
     int w = 0, h = 0;
     gtk_window_get_size(GTK_WINDOW(dialog), &w, &h);
     EXPECT_LT(w, 900);
+    // Only as tall as the wrapped texts need, with nothing to scroll.
+    EXPECT_LT(h, work.height - 100);
+    EXPECT_FALSE(scrolls(scrolled(0, GTK_ORIENTATION_VERTICAL)));
     GtkWidget* grid = descendants(page(0), GTK_TYPE_GRID).at(0);
     EXPECT_TRUE(gtk_label_get_line_wrap(GTK_LABEL(cell(grid, 0, 0))));
     EXPECT_FALSE(gtk_label_get_line_wrap(GTK_LABEL(cell(grid, 0, 1))));
