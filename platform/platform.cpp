@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,16 @@ bool write_all(int fd, const char* p, size_t n) {
     return true;
 }
 
+// The temporary file beside `to`: its name and ".XXXXXX", the name cut so
+// that the whole stays within the usual 255-byte limit of a name.
+std::string temp_template(const std::string& to) {
+    constexpr std::size_t kNameKept = 200;
+    std::size_t slash = to.rfind('/');
+    std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    std::string tmp = to.substr(0, name_start + std::min(to.size() - name_start, kNameKept));
+    return tmp + ".XXXXXX";
+}
+
 }  // namespace
 
 CopyResult copy_file(const std::string& from, const std::string& to, std::string& why) {
@@ -60,8 +71,8 @@ CopyResult copy_file(const std::string& from, const std::string& to, std::string
         return CopyResult::failed;
     }
 
-    std::string tmp = to + ".XXXXXX";
-    Fd out{::mkostemp(tmp.data(), O_CLOEXEC)};
+    std::string tmp = temp_template(to);
+    Fd out{::mkostemp(tmp.data(), O_CLOEXEC)};  // mode 0600 until the copy is whole
     if (out.fd < 0) {
         why = reason(to, errno);
         return CopyResult::failed;

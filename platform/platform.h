@@ -14,7 +14,8 @@ namespace platform {
 enum class CopyResult { copied, missing_source, failed };
 
 // Copies the whole file `from` over `to`: the bytes go to a temporary file
-// beside `to`, flushed, given the mode of `from`, then renamed over `to`, so
+// beside `to` (mode 0600 while it is written; its name cut to stay within
+// 255 bytes), flushed, given the mode of `from`, then renamed over `to`, so
 // `to` is either its old self or a full copy. On failure `why` holds
 // "PATH: reason" and no temporary file is left behind. A source that does not
 // exist gives missing_source.

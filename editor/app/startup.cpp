@@ -75,7 +75,9 @@ startup start_editor(model::session& run, const command_line& line) {
     plist::Value defaults_dict = defaults.value;
     if (!defaults_dict) {
         run.err << "Creating empty property list for " << line.domain << "\n";
-        model::write_empty_defaults(line.domain, defaults_dict);  // result ignored
+        model::save_outcome written = model::write_empty_defaults(line.domain, defaults_dict);
+        model::report_unwritten(run, written);
+        if (!written.written) result.unwritten.push_back(written);
     }
 
     result.editor = model::new_editor(run, line.domain, defaults_dict, meta.value);
@@ -96,7 +98,7 @@ startup start_editor(model::session& run, const command_line& line) {
     if (run.meta_changes != 0) {
         run.out << "Meta properties changed...\n";
         model::save_outcome outcome;
-        if (model::save_meta(ed, &outcome)) result.meta_save = outcome;
+        if (model::save_meta(ed, &outcome) && !outcome.written) result.unwritten.push_back(outcome);
     }
     run.out << std::flush;
     return result;

@@ -43,7 +43,10 @@ std::optional<int> read_command_line(model::session& run, const std::vector<std:
 struct startup {
     std::optional<int> exit_status;                // set: start-up ended; no window
     std::unique_ptr<model::editor> editor;         // set when the window is to be shown
-    std::optional<model::save_outcome> meta_save;  // the start-up save, when one ran
+    // The start-up writes that did not write their file (the empty defaults
+    // file, the metaproperties save), each already on the error stream; the
+    // window names them in a message dialog too.
+    std::vector<model::save_outcome> unwritten;
 };
 
 // Loads the domain's files, creates what is missing, builds the model, runs

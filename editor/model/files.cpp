@@ -15,7 +15,9 @@
 
 namespace model {
 
-std::optional<std::string> defaults_folder() {
+namespace {
+
+std::optional<std::string> unexpanded_defaults_folder() {
     if (const char* root = std::getenv("GNUSTEP_USER_ROOT"))
         return std::string(root) + "/Defaults/";
     if (const char* home = std::getenv("HOME"))
@@ -23,6 +25,16 @@ std::optional<std::string> defaults_folder() {
     const passwd* pw = getpwuid(getuid());
     if (!pw || !pw->pw_dir || !*pw->pw_dir) return std::nullopt;
     return std::string(pw->pw_dir) + "/GNUstep" + "/Defaults/";
+}
+
+}  // namespace
+
+std::optional<std::string> defaults_folder() {
+    // The reader expands a leading "~" but the save does not: expanding it
+    // once here gives both the same path.
+    auto folder = unexpanded_defaults_folder();
+    if (folder) *folder = plist::expand_tilde(*folder);
+    return folder;
 }
 
 std::optional<std::string> user_defaults_path(std::string_view name) {
@@ -45,8 +57,7 @@ load_result load_domain(std::string_view name) {
         return r;
     }
     struct stat st {};
-    std::string expanded = plist::expand_tilde(r.path);
-    if (stat(expanded.c_str(), &st) != 0 && errno == ENOENT) {
+    if (stat(r.path.c_str(), &st) != 0 && errno == ENOENT) {
         r.status = load_status::missing;
     } else {
         r.status = load_status::failed;
@@ -94,14 +105,22 @@ save_outcome backup_and_save(session& run, const plist::Value& dict) {
     return outcome;
 }
 
+void report_unwritten(session& run, const save_outcome& outcome) {
+    if (!outcome.written)
+        run.err << "Save of " << outcome.path << " failed: " << outcome.why << "\n";
+}
+
 save_outcome save_first_backup(session& run, const plist::Value& dict, bool& saved_once) {
+    save_outcome outcome;
     if (!saved_once) {
         saved_once = true;
-        return backup_and_save(run, dict);
+        outcome = backup_and_save(run, dict);
+    } else {
+        outcome.path = dict.filename();
+        outcome.written = plist::save(dict, outcome.why);
     }
-    save_outcome outcome;
-    outcome.path = dict.filename();
-    outcome.written = plist::save(dict, outcome.why);
+    report_unwritten(run, outcome);
+    run.err << std::flush;
     return outcome;
 }
 

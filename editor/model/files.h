@@ -16,8 +16,9 @@ namespace model {
 
 // GNUSTEP_USER_ROOT + "/Defaults/"; else HOME + "/GNUstep" + "/Defaults/";
 // else the password entry's home + "/GNUstep/Defaults/". A variable counts as
-// set even when empty; nothing is added or removed between the parts.
-// nullopt when no folder can be found.
+// set even when empty; nothing is added or removed between the parts. A
+// leading "~" is expanded here (plist::expand_tilde), so that the files
+// saved are the files read. nullopt when no folder can be found.
 std::optional<std::string> defaults_folder();
 
 // The Defaults folder followed by `name`. No length limit: a long path is
@@ -70,9 +71,13 @@ struct save_outcome {
 // nothing. A file that does not exist yet is written without a copy.
 save_outcome backup_and_save(session& run, const plist::Value& dict);
 
+// "Save of PATH failed: REASON\n" on `err` when `outcome` did not write its
+// file; nothing otherwise.
+void report_unwritten(session& run, const save_outcome& outcome);
+
 // Saves under the first-save rule: through backup_and_save when `*saved_once`
 // is false (then sets it, whatever the outcome), else atomically without a
-// copy.
+// copy. A save that did not write the file is reported (report_unwritten).
 save_outcome save_first_backup(session& run, const plist::Value& dict, bool& saved_once);
 
 // Puts every group's meta into "Groups" under its name and every entry's meta

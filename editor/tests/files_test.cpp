@@ -4,10 +4,13 @@
 #include "model/files.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "model/dict.h"
 #include "model/merge.h"
@@ -111,8 +114,9 @@ TEST_F(Files, FailedBackupWritesNothing) {
     model::save_outcome first = model::save_first_backup(cap.run, d, saved);
     EXPECT_FALSE(first.written);
     EXPECT_FALSE(first.why.empty());
-    EXPECT_EQ(cap.err.str(),
-              "Backup " + home.path_of("Demo") + " to " + home.path_of("Demo.bak") + " failed\n");
+    EXPECT_EQ(cap.err.str(), "Backup " + home.path_of("Demo") + " to " + home.path_of("Demo.bak") +
+                                 " failed\nSave of " + home.path_of("Demo") +
+                                 " failed: " + first.why + "\n");
     EXPECT_EQ(home.read("Demo"), "{a = old;}");
     EXPECT_TRUE(saved);
     EXPECT_TRUE(model::save_first_backup(cap.run, d, saved).written);
@@ -290,6 +294,117 @@ TEST_F(Files, EachFileHasItsOwnFirstSave) {
     EXPECT_TRUE(model::save_defaults(*ed).written);
     EXPECT_EQ(home.read("Demo.bak"), "{a = 1;}");
     EXPECT_EQ(home.read("Demo"), plist::file_text(defaults));
+}
+
+// With neither variable set, the Defaults folder is the home folder of the
+// password-database entry of the current user followed by "/GNUstep" and
+// "/Defaults/".
+TEST_F(Files, DefaultsFolderFromThePasswordDatabase) {
+    unsetenv("GNUSTEP_USER_ROOT");
+    unsetenv("HOME");
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_TRUE(pw && pw->pw_dir && *pw->pw_dir) << "no home folder in the password entry";
+    EXPECT_EQ(model::user_defaults_path("Clock").value_or("?"),
+              std::string(pw->pw_dir) + "/GNUstep/Defaults/Clock");
+}
+
+// A GNUSTEP_USER_ROOT beginning with "~" names one folder for reading and
+// saving: the start-up save of a new metaproperties file lands beside the
+// defaults file it read.
+TEST_F(Files, TildeRootIsOneFolderForReadAndSave) {
+    fs::path folder = fs::path(home.home()) / "tilde-root" / "Defaults";
+    fs::create_directories(folder);
+    setenv("GNUSTEP_USER_ROOT", "~/tilde-root", 1);
+    EXPECT_EQ(model::user_defaults_path("Demo").value_or("?"), (folder / "Demo").string());
+    model_test::capture run;
+    std::ofstream(folder / "Demo") << "{a = 1;}";
+    std::unique_ptr<model::editor> ed;
+    EXPECT_EQ(model_test::run_startup(run, "Demo", std::nullopt, ed), 0);
+    EXPECT_EQ(run.err.str(), "Creating meta properties dictionary\n");
+    EXPECT_TRUE(fs::exists(folder / "Varnicle-Demo"));
+}
+
+// Every save that does not write its file names it and the reason on
+// standard error, after the backup line when its copy failed: here in a
+// Defaults folder the program may not write (the metaproperties' first
+// and second save, and the defaults file's first save).
+TEST_F(Files, UnwrittenSavesAreReported) {
+    home.write("Demo", "{a = 1;}");
+    home.write("Varnicle-Demo", "{Groups = {}; MetaProperties = {};}");
+    const std::string d = home.path_of("Demo"), m = home.path_of("Varnicle-Demo");
+    fs::permissions(home.defaults_dir(), fs::perms::owner_all | fs::perms::group_read |
+                                             fs::perms::group_exec | fs::perms::others_read |
+                                             fs::perms::others_exec);
+    fs::permissions(home.defaults_dir(), fs::perms::owner_write, fs::perm_options::remove);
+    std::optional<std::string> result = model_test::unprivileged(home, [] {
+        model_test::capture run;
+        plist::Value defaults = model::load_domain("Demo").value;
+        plist::Value meta = model::load_domain("Varnicle-Demo").value;
+        if (!defaults || !meta) return std::string("not loaded");
+        auto ed = model::new_editor(run.run, "Demo", defaults, meta);
+        model::build_properties(*ed, defaults, meta);
+        model::save_meta(*ed);  // the first save, through the ".bak" copy
+        model::save_outcome second;
+        model::save_meta(*ed, &second);
+        model::save_outcome defaults_save = model::save_defaults(*ed);
+        return run.out.str() + "|" + run.err.str() + "|" + (second.written ? "1" : "0") +
+               (defaults_save.written ? "1" : "0");
+    });
+    fs::permissions(home.defaults_dir(), fs::perms::owner_all);
+    if (!result) GTEST_SKIP() << "cannot switch to user nobody";
+    EXPECT_EQ(*result,
+              "Saving..done\nSaving..done\n|Backup " + m + " to " + m + ".bak failed\nSave of " +
+                  m + " failed: " + m + ".bak: Permission denied\nSave of " + m + " failed: " + m +
+                  ": Permission denied\nBackup " + d + " to " + d + ".bak failed\nSave of " + d +
+                  " failed: " + d + ".bak: Permission denied\n|00");
+    EXPECT_EQ(home.read("Demo"), "{a = 1;}");
+    EXPECT_EQ(home.read("Varnicle-Demo"), "{Groups = {}; MetaProperties = {};}");
+}
+
+// A source that exists but cannot be read is a failed copy, not a new file:
+// the backup line, nothing written and no ".bak" (a missing source is
+// written without one, NewFileGetsNoBackup).
+TEST_F(Files, UnreadableSourceIsAFailedBackup) {
+    home.write("Demo", "{a = old;}");
+    const std::string d = home.path_of("Demo");
+    fs::permissions(home.defaults_dir(), fs::perms::all);
+    fs::permissions(d, fs::perms::none);
+    std::optional<std::string> result = model_test::unprivileged(home, [&] {
+        model_test::capture run;
+        plist::Value dict = model_test::parse("{a = new;}");
+        dict.set_filename(d);
+        model::save_outcome o = model::backup_and_save(run.run, dict);
+        return run.err.str() + "|" + (o.written ? "written" : "not written: " + o.why);
+    });
+    fs::permissions(d, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(home.defaults_dir(), fs::perms::owner_all);
+    if (!result) GTEST_SKIP() << "cannot switch to user nobody";
+    EXPECT_EQ(*result, "Backup " + d + " to " + d + ".bak failed\n|not written: " + d +
+                           ": Permission denied");
+    EXPECT_EQ(home.read("Demo"), "{a = old;}");
+    EXPECT_FALSE(home.exists("Demo.bak"));
+}
+
+// Names up to 251 bytes get their ".bak" copy, whose path then just fits
+// the 255-byte limit of a name: the copy's temporary file has a shorter name.
+TEST_F(Files, LongNamesGetTheirBackup) {
+    for (std::size_t length : {244u, 245u, 251u}) {
+        SCOPED_TRACE(length);
+        std::string name(length, 'n');
+        home.write(name, "{a = old;}");
+        plist::Value d = model::load_domain(name).value;
+        ASSERT_TRUE(d);
+        d.insert("a", plist::Value::string("new"));
+        model_test::capture run;
+        bool saved = false;
+        EXPECT_TRUE(model::save_first_backup(run.run, d, saved).written) << run.err.str();
+        EXPECT_EQ(run.err.str(), "");
+        EXPECT_EQ(home.read(name + ".bak"), "{a = old;}");
+        EXPECT_EQ(model_test::parse(home.read(name)).get("a").text(), "new");
+        EXPECT_EQ(std::distance(fs::directory_iterator(home.defaults_dir()), {}), 2);
+        fs::remove(home.path_of(name));
+        fs::remove(home.path_of(name + ".bak"));
+    }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Helpers of the editor model's tests; see test_support.h.
 #include "test_support.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstring>
@@ -41,6 +44,39 @@ std::string temp_home::read(const std::string& name) const {
 }
 
 bool temp_home::exists(const std::string& name) const { return fs::exists(defaults_dir() / name); }
+
+std::optional<std::string> unprivileged(const temp_home& home,
+                                        const std::function<std::string()>& body) {
+    if (geteuid() != 0) return body();
+    fs::permissions(home.root(),
+                    fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec,
+                    fs::perm_options::add);
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+        std::string result = body();
+        for (std::size_t done = 0; done < result.size();) {
+            ssize_t n = write(fds[1], result.data() + done, result.size() - done);
+            if (n <= 0) _exit(1);
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string result;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        result.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return result;
+}
 
 std::string read_file(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
@@ -120,7 +156,7 @@ int run_startup(capture& cap, const std::string& domain, const std::optional<std
     if (!defaults_dict) {
         if (defaults.status == model::load_status::failed) return 1;  // never replaced
         run.err << "Creating empty property list for " << domain << "\n";
-        model::write_empty_defaults(domain, defaults_dict);
+        model::report_unwritten(run, model::write_empty_defaults(domain, defaults_dict));
     }
     ed = model::new_editor(run, domain, defaults_dict, meta.value);
     if (!model::build_properties(*ed, defaults_dict, meta.value)) {

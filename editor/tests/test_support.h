@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -39,6 +40,13 @@ public:
 private:
     std::filesystem::path root_;
 };
+
+// Runs `body` without the rights of root, so that file permissions apply:
+// as root, in a child process that becomes user "nobody" (the folder of
+// `home` is opened to it for reading and searching first); otherwise here.
+// Returns what `body` returned; nullopt when the child could not switch.
+std::optional<std::string> unprivileged(const temp_home& home,
+                                        const std::function<std::string()>& body);
 
 // A session writing into strings.
 struct capture {

@@ -79,6 +79,17 @@ TEST_F(CopyTest, FailureLeavesTargetUntouched) {
     EXPECT_EQ(why, path("dir") + ": not a regular file");
 }
 
+// A target whose name uses the whole 255-byte limit is copied all the same:
+// the temporary file beside it gets a shorter name.
+TEST_F(CopyTest, LongestNameIsCopied) {
+    write(path("src"), "bytes");
+    const std::string target = path(std::string(255, 't'));
+    std::string why;
+    ASSERT_EQ(platform::copy_file(path("src"), target, why), platform::CopyResult::copied) << why;
+    EXPECT_EQ(read(target), "bytes");
+    EXPECT_EQ(entries(), 2u);
+}
+
 // Paths of the old X11 layout map under X11ROOT when it is set, else into the
 // build's X11 folder; every other path is left alone.
 TEST(MapX11Path, Table) {

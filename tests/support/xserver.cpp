@@ -108,7 +108,7 @@ std::vector<unsigned long> read_pixels(Display* dpy, Drawable d, int x, int y, u
     return out;
 }
 
-PrivateServer::PrivateServer(Wm wm) {
+PrivateServer::PrivateServer(Wm wm, const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) return;
     server_ = fork();
@@ -121,9 +121,9 @@ PrivateServer::PrivateServer(Wm wm) {
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        exec_child({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                    "-noreset"},
-                   {});
+        exec_child(
+            {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+            {});
     }
     close(fds[1]);
     std::string number;

@@ -57,12 +57,13 @@ std::optional<XEvent> wait_for_event(Display* dpy, const std::function<bool(cons
 std::vector<unsigned long> read_pixels(Display* dpy, Drawable d, int x, int y, unsigned w, unsigned h);
 
 // A private Xvfb on a free display (chosen by the server through -displayfd),
-// 24-bit, 1280 x 1024, optionally with openbox managing it. Stopped (with the
-// window manager) when the object goes.
+// 24-bit, 1280 x 1024 unless `screen` ("WIDTHxHEIGHTxDEPTH") says otherwise,
+// optionally with openbox managing it. Stopped (with the window manager) when
+// the object goes.
 class PrivateServer {
 public:
     enum class Wm { none, openbox };
-    explicit PrivateServer(Wm wm = Wm::none);
+    explicit PrivateServer(Wm wm = Wm::none, const std::string& screen = "1280x1024x24");
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;

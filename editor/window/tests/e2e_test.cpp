@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 // clang-format on
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,12 +96,21 @@ TEST(VarnicleEndToEnd, CommandLineAfterOptionRemoval) {
         {{"--display", server.name(), "Absent", "--sync"},
          "",
          "Warning: Unable to load properties for domain Absent\nMetaproperty domain load error\n"},
+        // "--" is an argument like any other, wherever it stands.
+        {{"--display", server.name(), "--", "Probe"}, "Usage: Varnicle <domain>\n", ""},
+        {{"--display", server.name(), "Probe", "--"}, "Usage: Varnicle <domain>\n", ""},
+        {{"--display", server.name(), "--", "-meta", "Probe"}, "Usage: Varnicle <domain>\n", ""},
+        {{"--", "--display", server.name(), "-meta", "Probe"}, "Usage: Varnicle <domain>\n", ""},
     };
+    folder.write("Probe", probe_defaults);
+    folder.write("Varnicle-Probe", probe_meta);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.size());
+        std::string joined;
+        for (const auto& a : c.args) joined += "[" + a + "]";
+        SCOPED_TRACE(joined);
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), VARNICLE_PATH);
-        testx::RunResult r = testx::run(args, env_for(folder, ""));
+        testx::RunResult r = testx::run(args, env_for(folder, ""), "", std::chrono::seconds(20));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
@@ -109,34 +120,63 @@ TEST(VarnicleEndToEnd, CommandLineAfterOptionRemoval) {
 // A running Varnicle on a private server, its window found once mapped.
 class RunningEditor : public ::testing::Test {
 protected:
-    // Runs Varnicle on the domain Probe of these two files, with `extra_env`
-    // added to the environment.
-    void launch(std::vector<std::string> args, const std::string& defaults = probe_defaults,
-                const std::string& meta = probe_meta,
+    // The server of the test, started by the first call: 1280 x 1024 without a
+    // window manager unless the test asks before its launch.
+    testx::PrivateServer& server(testx::PrivateServer::Wm wm = testx::PrivateServer::Wm::none,
+                                 const std::string& screen = "1280x1024x24") {
+        if (!server_) server_.emplace(wm, screen);
+        return *server_;
+    }
+
+    // Starts Varnicle with `args` (the domain last but for toolkit options)
+    // on the "Probe" files, or on the files the test wrote for another
+    // domain; through `runner` (a program and its arguments before
+    // Varnicle's path) when one is given, with `extra_env` added to the
+    // environment.
+    void launch(std::vector<std::string> args, const std::vector<std::string>& runner = {},
                 const std::vector<std::string>& extra_env = {}) {
-        ASSERT_TRUE(server.ok());
-        dpy = server.connect();
+        ASSERT_TRUE(server().ok());
+        dpy = server().connect();
         ASSERT_TRUE(dpy);
-        folder.write("Probe", defaults);
-        folder.write("Varnicle-Probe", meta);
+        // The windows walked may go at any time (tooltips, the toolkit's own
+        // short-lived windows): a request on one that went is no failure.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        std::string domain;  // the last argument that is not a toolkit option
+        for (const std::string& a : args)
+            if (a.rfind("--", 0) != 0) domain = a;
+        if (domain == "Probe") {
+            folder.write("Probe", probe_defaults);
+            folder.write("Varnicle-Probe", probe_meta);
+        }
         Window root = DefaultRootWindow(dpy.get());
         XSelectInput(dpy.get(), root, SubstructureNotifyMask);
         XSync(dpy.get(), False);
         args.insert(args.begin(), VARNICLE_PATH);
         args.insert(args.begin(), runner.begin(), runner.end());
-        std::vector<std::string> env = env_for(folder, server.name());
+        std::vector<std::string> env = env_for(folder, server().name());
         env.insert(env.end(), extra_env.begin(), extra_env.end());
         pid = testx::spawn(args, env, out_path(), err_path());
-        auto mapped = testx::wait_for_event(dpy.get(), [&](const XEvent& e) {
-            return e.type == MapNotify && title_of(e.xmap.window) == "Varnicle - Probe";
-        });
+        // Under a window manager the MapNotify of the client comes from its
+        // frame (SubstructureNotify of the frame is not selected), so the
+        // window is also found by its title once the frame maps.
+        auto mapped = testx::wait_for_event(
+            dpy.get(),
+            [&](const XEvent& e) {
+                if (e.type != MapNotify) return false;
+                Window client = client_of(e.xmap.window, "Varnicle - " + domain);
+                if (!client) return false;
+                window = client;
+                return true;
+            },
+            std::chrono::seconds(60));  // 2,000 rows under the sanitizers take a while
         ASSERT_TRUE(mapped) << slurp(err_path());
-        window = mapped->xmap.window;
         XWindowAttributes attrs;
         XGetWindowAttributes(dpy.get(), window, &attrs);
         width = attrs.width;
         height = attrs.height;
-        // Drawn once the action area's pixels are no longer the unpainted black.
+        // Drawn once the action area's pixels are no longer the unpainted black
+        // (not readable where a dialog covers them).
+        if (!wait_for_drawing) return;
         ASSERT_TRUE(testx::wait_until([&] {
             return testx::read_pixels(dpy.get(), window, width / 2, height - 20, 1, 1).at(0) != 0;
         }));
@@ -155,6 +195,25 @@ protected:
         std::string t(reinterpret_cast<char*>(prop.value), prop.nitems);
         XFree(prop.value);
         return t;
+    }
+
+    // `w` or a window below it titled `title`; None when there is none.
+    Window client_of(Window w, const std::string& title) {
+        if (title_of(w) == title) return w;
+        for (Window child : children_of(w))
+            if (Window found = client_of(child, title)) return found;
+        return None;
+    }
+
+    std::vector<Window> children_of(Window w) {
+        Window root_return, parent;
+        Window* kids = nullptr;
+        unsigned n = 0;
+        std::vector<Window> result;
+        if (XQueryTree(dpy.get(), w, &root_return, &parent, &kids, &n) && kids)
+            result.assign(kids, kids + n);
+        if (kids) XFree(kids);
+        return result;
     }
 
     // A click through XTest in the middle of button `index` of `count`: the
@@ -190,10 +249,10 @@ protected:
     std::string out_path() const { return (folder.root() / "stdout").string(); }
     std::string err_path() const { return (folder.root() / "stderr").string(); }
 
-    testx::PrivateServer server;
+    std::optional<testx::PrivateServer> server_;
+    bool wait_for_drawing = true;
     testx::DisplayPtr dpy;
     domain_folder folder;
-    std::vector<std::string> runner;  // a program and its options that run the editor
     pid_t pid = -1;
     Window window = None;
     int width = 0, height = 0;
@@ -242,8 +301,7 @@ TEST_F(RunningEditor, ExitButtonWritesNothing) {
 // ends with status 0. The write past the limit raises SIGXFSZ, as it would
 // for a user.
 TEST_F(RunningEditor, SavePastFileSizeLimit) {
-    runner = {"prlimit", "--fsize=" + std::to_string(std::strlen(probe_defaults)), "--"};
-    launch({"Probe"});
+    launch({"Probe"}, {"prlimit", "--fsize=" + std::to_string(std::strlen(probe_defaults)), "--"});
     click_button(1, 3);  // Save Changes
     auto shown = testx::wait_for_event(dpy.get(), [&](const XEvent& e) {
         return e.type == MapNotify && title_of(e.xmap.window) == "Varnicle";
@@ -298,10 +356,12 @@ TEST_F(RunningEditor, UntouchedSaveKeepsEveryValue) {
         " MetaProperties = {\n" +
         metas + "};}\n";
     const std::string original = plist::file_text(defaults);
-    launch({"Probe"}, original, meta,
+    folder.write("Untouched", original);
+    folder.write("Varnicle-Untouched", meta);
+    launch({"Untouched"}, {},
            {"LOCPATH=" + std::string(getenv("LOCPATH")), "LANG=" + locale, "LC_ALL=" + locale});
     // Fresh's completed metaproperty is saved before the window maps.
-    plist::Value saved_meta = plist::read_file(folder.path_of("Varnicle-Probe")).value;
+    plist::Value saved_meta = plist::read_file(folder.path_of("Varnicle-Untouched")).value;
     EXPECT_EQ(plist::describe(saved_meta.get("MetaProperties").get("Fresh").get("Type")), "Number");
 
     click_button(0, 3);  // Review Changes
@@ -310,16 +370,173 @@ TEST_F(RunningEditor, UntouchedSaveKeepsEveryValue) {
     EXPECT_EQ(out.substr(out.find("done\n") + 5), "Clock: YES -> Yes\n----------------------\n");
 
     click_button(1, 3);  // Save Changes
-    ASSERT_TRUE(testx::wait_until([&] { return folder.read("Probe") != original; }));
+    ASSERT_TRUE(testx::wait_until([&] { return folder.read("Untouched") != original; }));
     plist::Value expected = defaults.deep_copy();
     expected.insert("Clock", plist::Value::string("Yes"));  // replaced, so it moves to the end
-    EXPECT_EQ(first_difference(folder.read("Probe"), plist::file_text(expected)), "");
-    EXPECT_EQ(first_difference(folder.read("Probe.bak"), original), "");
+    EXPECT_EQ(first_difference(folder.read("Untouched"), plist::file_text(expected)), "");
+    EXPECT_EQ(first_difference(folder.read("Untouched.bak"), original), "");
 
     request_close();
     EXPECT_EQ(testx::wait_child(pid), 0);
     pid = -1;
     EXPECT_EQ(slurp(err_path()), "");
+}
+
+// No window of the editor carries both WM_COMMAND and WM_CLIENT_MACHINE (the
+// toolkit's leader window keeps WM_COMMAND alone), so the workspace saver run
+// beside it writes no line for the editor; a client of this machine that
+// carries both shows that the saver does see this machine's clients.
+TEST_F(RunningEditor, WorkspaceSaverLeavesTheEditorOut) {
+    launch({"Probe"});
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    Window root = DefaultRootWindow(dpy.get());
+    Window control = XCreateSimpleWindow(dpy.get(), root, 5, 6, 70, 40, 0, 0, 0);
+    char command[] = "varnicle-control";
+    char* control_argv[] = {command};
+    XSetWMProperties(dpy.get(), control, nullptr, nullptr, control_argv, 1, nullptr, nullptr,
+                     nullptr);
+    XSync(dpy.get(), False);
+
+    std::vector<Window> all{root};
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (Window child : children_of(all[i])) all.push_back(child);
+    Atom command_atom = XInternAtom(dpy.get(), "WM_COMMAND", False);
+    for (Window w : all) {
+        if (w == control) continue;
+        int count = 0;
+        Atom* props = XListProperties(dpy.get(), w, &count);
+        bool has_command = false, has_machine = false;
+        for (int i = 0; i < count; ++i) {
+            has_command |= props[i] == command_atom;
+            has_machine |= props[i] == XA_WM_CLIENT_MACHINE;
+        }
+        if (props) XFree(props);
+        EXPECT_FALSE(has_command && has_machine) << "window 0x" << std::hex << w;
+    }
+
+    testx::RunResult saved =
+        testx::run({LUNKET_PATH}, {"DISPLAY=" + server().name(), "HOSTNAME=" + std::string(host)});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.out, "#!/bin/sh\nvarnicle-control -geometry 70x40+5+6 \n");
+    XDestroyWindow(dpy.get(), control);
+    XSync(dpy.get(), False);
+}
+
+// On a 1024 x 768 screen under a window manager the window, its frame and
+// its buttons lie within the work area for a tall page, a group of 2,000
+// rows, a long description with a long label, and a short first page with
+// many tabs.
+TEST_F(RunningEditor, WindowLiesOnTheScreen) {
+    ASSERT_TRUE(server(testx::PrivateServer::Wm::openbox, "1024x768x24").ok());
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "description ";
+    struct Case {
+        const char* domain;
+        std::vector<int> rows;
+        std::string description;
+        std::string long_label;
+    };
+    const Case cases[] = {
+        {"Tall", {40}, "A page of forty rows", ""},
+        {"Huge", {2000}, "Two thousand rows", ""},
+        {"Wide", {3}, words, std::string(60, 'x') + " " + words},
+        {"Tabs", {1, 12, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, "Short", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.domain);
+        window_test::write_layout_domain(folder, c.domain, c.rows, c.description, c.long_label);
+        launch({c.domain});
+        if (HasFatalFailure()) return;
+
+        Display* d = dpy.get();
+        Window root = DefaultRootWindow(d);
+        long work[4] = {0, 0, 1024, 768};  // x, y, width, height
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, root, XInternAtom(d, "_NET_WORKAREA", False), 0, 4, False,
+                               XA_CARDINAL, &type, &format, &n, &after, &data) == Success &&
+            n == 4)
+            for (int i = 0; i < 4; ++i) work[i] = reinterpret_cast<long*>(data)[i];
+        if (data) XFree(data);
+        long frame[4] = {0, 0, 0, 0};  // left, right, top, bottom
+        data = nullptr;
+        ASSERT_TRUE(testx::wait_until([&] {
+            if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4,
+                                   False, XA_CARDINAL, &type, &format, &n, &after,
+                                   &data) != Success)
+                return false;
+            bool got = n == 4;
+            if (got)
+                for (int i = 0; i < 4; ++i) frame[i] = reinterpret_cast<long*>(data)[i];
+            if (data) XFree(data);
+            data = nullptr;
+            return got;
+        }));
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, window, root, 0, 0, &x, &y, &child);
+        EXPECT_GE(x - frame[0], work[0]);
+        EXPECT_GE(y - frame[2], work[1]);
+        EXPECT_LE(x + width + frame[1], work[0] + work[2]) << "width " << width;
+        EXPECT_LE(y + height + frame[3], work[1] + work[3]) << "height " << height;
+        // The buttons' row, at the window's foot, is drawn (launch waited for
+        // it) and so on the screen.
+        EXPECT_LE(y + height, 768);
+
+        request_close();
+        EXPECT_EQ(testx::wait_child(pid), 0);
+        pid = -1;
+    }
+}
+
+// A start-up metaproperties save that cannot write its file (a Defaults
+// folder the program may not write: as root, the editor runs as "nobody")
+// prints its progress line, names the file and the reason on standard error
+// and says so in a message dialog over the window.
+TEST_F(RunningEditor, FailedStartupSaveIsReported) {
+    ASSERT_TRUE(server().ok());
+    folder.write("Lone", "{Volume = 42;}\n");
+    const std::string meta = folder.path_of("Varnicle-Lone");
+    namespace fs = std::filesystem;
+    fs::permissions(folder.root(), fs::perms::owner_all | fs::perms::group_exec |
+                                       fs::perms::others_exec | fs::perms::group_read |
+                                       fs::perms::others_read);
+    fs::permissions(folder.defaults_dir(), fs::perms::owner_read | fs::perms::owner_exec |
+                                               fs::perms::group_read | fs::perms::group_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
+    std::vector<std::string> runner;
+    if (geteuid() == 0) {
+        runner = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        std::vector<std::string> probe = runner;
+        probe.push_back("true");
+        if (testx::run(probe).status != 0) GTEST_SKIP() << "cannot run a program as user nobody";
+    }
+    wait_for_drawing = false;  // the message dialog may cover the window
+    launch({"Lone"}, runner);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(testx::wait_until([&] {
+        for (Window w : children_of(DefaultRootWindow(dpy.get()))) {
+            XWindowAttributes a;
+            if (title_of(w) == "Varnicle" && XGetWindowAttributes(dpy.get(), w, &a) &&
+                a.map_state == IsViewable)
+                return true;
+        }
+        return false;
+    })) << "no message dialog";
+    EXPECT_EQ(slurp(out_path()), "Meta properties changed...\nSaving..done\n");
+    std::string err = slurp(err_path());
+    EXPECT_NE(err.find("Creating meta properties dictionary\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Save of " + meta + " failed: " + meta + ": Permission denied\n"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(folder.exists("Varnicle-Lone"));
+    request_close();
+    EXPECT_EQ(testx::wait_child(pid), 0);
+    pid = -1;
+    fs::permissions(folder.defaults_dir(), fs::perms::owner_all);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "model/session.h"
@@ -20,5 +21,13 @@ using model_test::capture;
 // Start-up of `domain` as the program runs it after the command line.
 app::startup start(capture& cap, const std::string& domain, bool meta_mode = false,
                    const std::string* builddef = nullptr);
+
+// A domain of String rows for the window's layout cases: page g (group
+// "PageG", in that order) holds rows[g] rows labelled "Setting KEY", each
+// group with `description`; the first row of each page is labelled
+// `long_label` when one is given.
+void write_layout_domain(const domain_folder& folder, const std::string& domain,
+                         const std::vector<int>& rows, const std::string& description,
+                         const std::string& long_label = "");
 
 }  // namespace window_test

@@ -182,4 +182,54 @@ TEST(Startup, FromDefaultsFolder) {
     }
 }
 
+// Start-up's writes into a Defaults folder the program may not write: each
+// names its file and the reason on standard error and is handed to the
+// window for a message dialog; start-up goes on.
+TEST(Startup, UnwrittenStartupFilesAreReported) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> defaults_file, meta_file;
+        std::string out, err;
+        const char* unwritten;  // the file named for the dialog
+    };
+    const Case cases[] = {
+        {"defaults missing",
+         {},
+         complete_meta,
+         "",
+         "Warning: Unable to load properties for domain D\nCreating empty property list for "
+         "D\nSave of $D/D failed: $D/D: Permission denied\n",
+         "D"},
+        {"metaproperties missing",
+         defaults,
+         {},
+         "Meta properties changed...\nSaving..done\n",
+         "Creating meta properties dictionary\nSave of $D/Varnicle-D failed: $D/Varnicle-D: "
+         "Permission denied\n",
+         "Varnicle-D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        domain_folder folder;
+        if (c.defaults_file) folder.write("D", *c.defaults_file);
+        if (c.meta_file) folder.write("Varnicle-D", *c.meta_file);
+        namespace fs = std::filesystem;
+        fs::permissions(folder.defaults_dir(),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        std::optional<std::string> result = model_test::unprivileged(folder, [] {
+            capture cap;
+            app::startup s = window_test::start(cap, "D");
+            std::string named;
+            for (const model::save_outcome& o : s.unwritten) named += o.path + ";";
+            return cap.out.str() + "|" + cap.err.str() + "|" +
+                   (s.editor && !s.exit_status ? "window" : "no window") + "|" + named;
+        });
+        fs::permissions(folder.defaults_dir(), fs::perms::owner_all);
+        if (!result) GTEST_SKIP() << "cannot switch to user nobody";
+        EXPECT_EQ(*result, fill(c.out + "|" + c.err + "|window|$D/" + c.unwritten + ";", folder));
+        EXPECT_FALSE(folder.exists(c.unwritten));
+    }
+}
+
 }  // namespace

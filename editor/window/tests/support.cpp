@@ -81,4 +81,18 @@ GLogWriterOutput note_toolkit_warnings(GLogLevelFlags level, const GLogField* fi
     return g_log_writer_default(level, fields, n_fields, data);
 }
 
+bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    bool timed_out = false;
+    guint guard = g_timeout_add(
+        static_cast<guint>(timeout.count()),
+        +[](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &timed_out);
+    while (!done() && !timed_out) g_main_context_iteration(nullptr, TRUE);
+    if (!timed_out) g_source_remove(guard);
+    return done();
+}
+
 }  // namespace window_test

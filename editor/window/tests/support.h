@@ -5,6 +5,8 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,6 +33,9 @@ std::vector<std::string> button_labels(GtkWidget* dialog);
 GtkWidget* button(GtkWidget* dialog, const std::string& label);
 // Runs pending main-loop work (redraws, idle handlers) without blocking.
 void drain_events();
+// Runs the main loop until `done` holds or `timeout` passes; whether it held.
+bool run_until(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // The toolkit's warnings and criticals so far ("Domain: message"), noted by
 // the log writer that the test main installs; tests may clear the list.

@@ -135,8 +135,9 @@ TEST_F(ProbeWindow, ButtonsAndTitle) {
     }
 }
 
-// One page per group in "Order": a frame named by the group holding its grid
-// at the top and its description at the foot; tabs scroll, on the right.
+// One page per group in "Order": a frame named by the group holding, in a
+// scrolled area, its grid at the top and its description at the foot; tabs
+// scroll, on the right.
 TEST_F(ProbeWindow, NotebookPages) {
     open(false);
     GtkNotebook* nb = GTK_NOTEBOOK(notebook());
@@ -155,7 +156,9 @@ TEST_F(ProbeWindow, NotebookPages) {
         EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(frame)), 10u);
         EXPECT_STREQ(gtk_notebook_get_tab_label_text(nb, frame), names[i]);
 
-        GtkWidget* box = gtk_bin_get_child(GTK_BIN(frame));
+        GtkWidget* scroller = gtk_bin_get_child(GTK_BIN(frame));
+        ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(scroller));
+        GtkWidget* box = descendants(scroller, GTK_TYPE_BOX).at(0);
         std::vector<GtkWidget*> parts = children(box);
         ASSERT_EQ(parts.size(), 2u);
         gboolean expand, fill;
@@ -327,9 +330,16 @@ TEST_F(ProbeWindow, UnreadableTextureKeepsStoredValue) {
     EXPECT_EQ(cap.out.str(), untouched_review);
     EXPECT_EQ(cap.err.str(), report);
 
+    EXPECT_TRUE(message_dialogs().empty());
+
     clear_output();
     click("Save Changes");
     EXPECT_EQ(cap.err.str(), report);
+    // Named in the window too, so that nobody takes the text for saved.
+    EXPECT_EQ(message_dialogs(),
+              std::vector<std::string>{"Not saved: Title | Title: 1:9: unterminated string\n"
+                                       "These texts do not read as values; the file keeps the "
+                                       "stored ones."});
     plist::Value saved = plist::read_file(folder.path_of("Probe")).value;
     EXPECT_EQ(plist::describe(saved.get("Title")), "(solid, \"#203040\")");
     EXPECT_EQ(plist::describe(saved.get("Clock")), "Yes");
@@ -362,6 +372,26 @@ TEST_F(ProbeWindow, FailedSavesAreReportedInTheWindow) {
     EXPECT_EQ(cap.err.str().rfind("Save of " + path + " failed: " + path, 0), 0u) << cap.err.str();
     EXPECT_EQ(message_dialogs().size(), 2u);
     EXPECT_TRUE(std::filesystem::is_directory(path));
+}
+
+// A "Save Meta" that does not write its file prints its progress line, then
+// names the file and the reason on standard error and in a message dialog.
+TEST_F(ProbeWindow, FailedSaveMetaIsReportedInTheWindow) {
+    open(true);
+    const std::string path = folder.path_of("Varnicle-Probe");
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);  // neither copied nor replaced
+    click("Save Meta");
+    EXPECT_EQ(cap.out.str(), "Saving.........done\n");
+    EXPECT_EQ(
+        cap.err.str().rfind(
+            "Backup " + path + " to " + path + ".bak failed\nSave of " + path + " failed: ", 0),
+        0u)
+        << cap.err.str();
+    std::vector<std::string> dialogs = message_dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].rfind("Could not save " + path + " | The file was not written: ", 0), 0u)
+        << dialogs[0];
 }
 
 // "Save Meta" writes the metaproperties file with its progress line and the
@@ -415,6 +445,186 @@ TEST_F(ProbeWindow, ExitAndCloseEndTheMainLoop) {
     EXPECT_EQ(cap.out.str(), "");
     EXPECT_EQ(folder.read("Probe"), probe_defaults);
     EXPECT_FALSE(folder.exists("Probe.bak"));
+}
+
+// An editor without groups shows an empty notebook above its buttons.
+TEST(WindowPages, EmptyNotebook) {
+    domain_folder folder;
+    folder.write("Empty", "{}");
+    folder.write("Varnicle-Empty", "{Groups = {}; MetaProperties = {};}");
+    gui_capture cap;
+    app::startup s = start(cap, "Empty");
+    ASSERT_TRUE(s.editor) << cap.err.str();
+    GtkWidget* dialog = window::show_main_window(*s.editor, false);
+    GtkWidget* notebook = descendants(dialog, GTK_TYPE_NOTEBOOK).at(0);
+    EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(dialog); }));
+    EXPECT_EQ(gtk_notebook_get_n_pages(GTK_NOTEBOOK(notebook)), 0);
+    EXPECT_TRUE(gtk_widget_get_visible(notebook));
+    EXPECT_EQ(button_labels(dialog), (std::vector<std::string>{"Review Changes", "Save Changes",
+                                                               "Exit (discard changes)"}));
+    gtk_widget_destroy(dialog);
+    drain_events();
+}
+
+// A group without typed entries shows an empty table at the top of its page
+// and its description at the foot.
+TEST(WindowPages, PageWithoutTypedRows) {
+    domain_folder folder;
+    folder.write("Bare", "{Odd = x;}");
+    folder.write("Varnicle-Bare",
+                 "{Groups = {G = {Description = \"Nothing to set\"; Help = None; Order = 1;};};"
+                 " MetaProperties = {Odd = {Name = Odd; Group = G; Order = 1; Type = Fancy;"
+                 " Description = None; Help = None;};};}");
+    gui_capture cap;
+    app::startup s = start(cap, "Bare");
+    ASSERT_TRUE(s.editor) << cap.err.str();
+    GtkWidget* dialog = window::show_main_window(*s.editor, false);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(dialog); }));
+    GtkWidget* grid = descendants(dialog, GTK_TYPE_GRID).at(0);
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(grid); }));
+    drain_events();
+    EXPECT_TRUE(children(grid).empty());
+    GtkWidget* box = gtk_widget_get_parent(grid);
+    std::vector<GtkWidget*> parts = children(box);
+    ASSERT_EQ(parts.size(), 2u);
+    ASSERT_TRUE(GTK_IS_LABEL(parts[1]));
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(parts[1])), "Nothing to set");
+    GtkAllocation g, label;
+    gtk_widget_get_allocation(grid, &g);
+    gtk_widget_get_allocation(parts[1], &label);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_GT(label.y, 20);  // at the foot of the page, not under the table
+    EXPECT_EQ(label.y + label.height + 5, gtk_widget_get_allocated_height(box));
+    gtk_widget_destroy(dialog);
+    drain_events();
+}
+
+// The window of a layout domain, shown on the tests' screen.
+class LayoutWindow : public ::testing::Test {
+protected:
+    void show(const std::vector<int>& rows, const std::string& description = "About",
+              const std::string& long_label = "") {
+        write_layout_domain(folder, "Layout", rows, description, long_label);
+        started = start(cap, "Layout");
+        ASSERT_TRUE(started.editor) << cap.err.str();
+        dialog = window::show_main_window(*started.editor, false);
+        // 2,000 rows under the sanitizers take a while.
+        ASSERT_TRUE(run_until(
+            [&] {
+                return gtk_widget_get_mapped(dialog) &&
+                       gtk_widget_get_allocated_height(GTK_WIDGET(notebook())) > 1;
+            },
+            std::chrono::seconds(60)));
+        drain_events();
+        GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(dialog),
+                                                                gtk_widget_get_window(dialog));
+        gdk_monitor_get_workarea(monitor, &work);
+    }
+    void TearDown() override {
+        if (dialog) gtk_widget_destroy(dialog);
+        drain_events();
+    }
+    GtkNotebook* notebook() { return GTK_NOTEBOOK(descendants(dialog, GTK_TYPE_NOTEBOOK).at(0)); }
+    GtkWidget* page(int n) { return gtk_notebook_get_nth_page(notebook(), n); }
+    void visit(int n) {
+        gtk_notebook_set_current_page(notebook(), n);
+        GtkWidget* grid = descendants(page(n), GTK_TYPE_GRID).at(0);
+        EXPECT_TRUE(run_until([&] { return gtk_widget_get_mapped(grid); }));
+        drain_events();
+    }
+    GtkAdjustment* scrolled(int n, GtkOrientation across) {
+        GtkScrolledWindow* sw =
+            GTK_SCROLLED_WINDOW(descendants(page(n), GTK_TYPE_SCROLLED_WINDOW).at(0));
+        return across == GTK_ORIENTATION_VERTICAL ? gtk_scrolled_window_get_vadjustment(sw)
+                                                  : gtk_scrolled_window_get_hadjustment(sw);
+    }
+    static bool scrolls(GtkAdjustment* a) {
+        return gtk_adjustment_get_upper(a) - gtk_adjustment_get_lower(a) >
+               gtk_adjustment_get_page_size(a) + 0.5;
+    }
+    // The window and its buttons lie within the work area.
+    void expect_on_screen() {
+        int w = 0, h = 0;
+        gtk_window_get_size(GTK_WINDOW(dialog), &w, &h);
+        EXPECT_LE(w, work.width);
+        EXPECT_LE(h, work.height);
+        GtkWidget* exit = button(dialog, "Exit (discard changes)");
+        GtkAllocation b;
+        gtk_widget_get_allocation(exit, &b);
+        EXPECT_TRUE(gtk_widget_get_mapped(exit));
+        EXPECT_LE(b.y + b.height, h);
+        EXPECT_LE(b.x + b.width, w);
+    }
+
+    domain_folder folder;
+    gui_capture cap;
+    app::startup started;
+    GtkWidget* dialog = nullptr;
+    GdkRectangle work{};
+};
+
+// A short first page beside many tabs and a larger page: every tab shows
+// (none behind the tab arrows), the larger page fits without scrolling, and
+// the window keeps its size as the pages are visited.
+TEST_F(LayoutWindow, ShortFirstPageShowsEveryTabAndKeepsItsSize) {
+    std::vector<int> rows(14, 1);
+    rows[1] = 12;
+    show(rows);
+    expect_on_screen();
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(dialog), &w, &h);
+    for (int i = 0; i < 14; ++i) {
+        SCOPED_TRACE(i);
+        GtkWidget* tab = gtk_notebook_get_tab_label(notebook(), page(i));
+        EXPECT_TRUE(gtk_widget_get_child_visible(tab));
+        EXPECT_TRUE(gtk_widget_get_mapped(tab));
+    }
+    for (int i : {1, 13, 0}) {
+        SCOPED_TRACE(i);
+        visit(i);
+        int now_w = 0, now_h = 0;
+        gtk_window_get_size(GTK_WINDOW(dialog), &now_w, &now_h);
+        EXPECT_EQ(now_w, w);
+        EXPECT_EQ(now_h, h);
+        EXPECT_FALSE(scrolls(scrolled(i, GTK_ORIENTATION_VERTICAL)));
+        EXPECT_FALSE(scrolls(scrolled(i, GTK_ORIENTATION_HORIZONTAL)));
+    }
+}
+
+// A page taller than the screen scrolls inside a window that the work area
+// holds, its buttons below the page; a group of 2,000 rows the same.
+TEST_F(LayoutWindow, TallPagesScroll) {
+    for (int count : {40, 2000}) {
+        SCOPED_TRACE(count);
+        if (dialog) gtk_widget_destroy(dialog);
+        dialog = nullptr;
+        show({count});
+        expect_on_screen();
+        EXPECT_TRUE(scrolls(scrolled(0, GTK_ORIENTATION_VERTICAL)));
+    }
+}
+
+// Long descriptions and long row labels wrap rather than widen the window,
+// which is as tall as the wrapped lines need; short labels stay on one line.
+TEST_F(LayoutWindow, LongTextsWrap) {
+    std::string words;
+    for (int i = 0; i < 80; ++i) words += "wording ";
+    show({3}, words, std::string(50, 'x') + " " + words);
+    expect_on_screen();
+    int w = 0, h = 0;
+    gtk_window_get_size(GTK_WINDOW(dialog), &w, &h);
+    EXPECT_LT(w, 900);
+    // Only as tall as the wrapped texts need, with nothing to scroll.
+    EXPECT_LT(h, work.height - 100);
+    EXPECT_FALSE(scrolls(scrolled(0, GTK_ORIENTATION_VERTICAL)));
+    GtkWidget* grid = descendants(page(0), GTK_TYPE_GRID).at(0);
+    EXPECT_TRUE(gtk_label_get_line_wrap(GTK_LABEL(cell(grid, 0, 0))));
+    EXPECT_FALSE(gtk_label_get_line_wrap(GTK_LABEL(cell(grid, 0, 1))));
+    GtkWidget* box = gtk_widget_get_parent(grid);
+    GtkWidget* foot = children(box).at(1);
+    EXPECT_TRUE(gtk_label_get_line_wrap(GTK_LABEL(foot)));
+    EXPECT_GT(gtk_widget_get_allocated_height(foot),
+              3 * gtk_widget_get_allocated_height(cell(grid, 0, 1)) / 2);
 }
 
 }  // namespace
