@@ -291,6 +291,17 @@ TEST_F(DorvelOnDock, ButtonOneOnTheClockStartsTheLeftCommand) {
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
+// A command that leaves the clock's process group (run through setsid) is
+// collected all the same once it ends, and so is each of several.
+TEST_F(DorvelOnDock, CollectsCommandsThatLeftItsProcessGroup) {
+    home.write(".dorvelrc", "left: setsid sh -c 'echo >> " + (home / "ran") + "'\n");
+    launch();
+    for (int i = 0; i < 3; ++i) click(30, 20, 1);
+    EXPECT_TRUE(testx::wait_until([&] { return home.read("ran") == "\n\n\n"; }));
+    EXPECT_TRUE(testx::wait_until([&] { return children_of(pid) == 0; }))
+        << children_of(pid, true) << " zombies";
+}
+
 // Only a release in the region of the press acts; button 3 starts "right",
 // buttons 4 and 5 nothing, and points between or beside the regions nothing.
 TEST_F(DorvelOnDock, ReleaseActsOnlyInThePressedRegion) {
