@@ -1,7 +1,7 @@
-// The analog dial at a few moments with hands off the hour, worked out by
-// hand from the hand formulas (end points and the line walk with its shades),
-// never by running the drawing code. Both the drawing tests and the end-to-end
-// test compare the dial with these tables.
+// The analog dial at a few moments with hands off the hour, worked out from
+// the hands' formulas (end points, the line walk and its shades) apart from
+// the drawing code, which never computes them. Both the drawing tests and the
+// end-to-end test compare the dial with these tables.
 #pragma once
 
 #include <string>
