@@ -135,6 +135,10 @@ protected:
         XShapeSelectInput(d, icon, ShapeNotifyMask);
         damage = XDamageCreate(d, icon, XDamageReportNonEmpty);
         wait_drawn();
+        // The first showing can be the repaint of the window's first
+        // exposure, before the clock has drawn the time; the next one comes
+        // after a drawing.
+        wait_drawn();
     }
 
     // Waits until the icon window is viewable and the clock has drawn a face
@@ -155,8 +159,8 @@ protected:
         FAIL() << "the icon window never showed a face";
     }
 
-    // Ends the running clock and waits for it.
-    // Its damage object goes with its window.
+    // Ends the running clock and waits for it; its damage object goes with
+    // its window.
     void stop() {
         damage = None;
         kill(pid, SIGTERM);
