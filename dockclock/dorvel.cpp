@@ -144,7 +144,9 @@ void read_rc_files() {
 
     for (;;) {
         const std::time_t now = std::time(nullptr);
-        waitpid(0, nullptr, WNOHANG);
+        // Any finished child, also one that left our process group (a
+        // command run through setsid): at most one a cycle, never waiting.
+        waitpid(-1, nullptr, WNOHANG);
         std::tm local{};
         const bool have_time = localtime_r(&now, &local) != nullptr;
 

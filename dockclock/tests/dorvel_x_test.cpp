@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "dial_walks.h"
 #include "face.h"
 #include "master_image.h"
 #include "memory_image.h"
@@ -86,18 +89,23 @@ protected:
         }
     }
 
-    // Starts the clock and waits until its docked icon window shows a face.
-    void launch(const std::vector<std::string>& args = {}) {
+    // Starts the clock, with `env` added to its environment and through the
+    // program `wrapper` when one is given, and waits until its docked icon
+    // window shows a face.
+    void launch(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {},
+                const std::vector<std::string>& wrapper = {}) {
         Display* d = dpy.get();
         const Window root = DefaultRootWindow(d);
         XSelectInput(d, root, SubstructureNotifyMask);
         XSync(d, False);
-        std::vector<std::string> argv{DORVEL_BINARY};
+        std::vector<std::string> argv = wrapper;
+        argv.push_back(DORVEL_BINARY);
         argv.insert(argv.end(), args.begin(), args.end());
-        pid = testx::spawn(argv,
-                           {"DISPLAY=" + server.name(), "HOME=" + home.path(),
-                            "X11ROOT=" + x11root.path(), "TZ=UTC"},
-                           "", home / "stderr");
+        std::vector<std::string> all_env{"DISPLAY=" + server.name(), "HOME=" + home.path(),
+                                         "X11ROOT=" + x11root.path(), "TZ=UTC"};
+        all_env.insert(all_env.end(), env.begin(), env.end());
+        win = icon = None;
+        pid = testx::spawn(argv, all_env, "", home / "stderr");
 
         // Our main window is a 64 x 64 child of the root; its hints name the
         // icon window.
@@ -127,6 +135,10 @@ protected:
         XShapeSelectInput(d, icon, ShapeNotifyMask);
         damage = XDamageCreate(d, icon, XDamageReportNonEmpty);
         wait_drawn();
+        // The first showing can be the repaint of the window's first
+        // exposure, before the clock has drawn the time; the next one comes
+        // after a drawing.
+        wait_drawn();
     }
 
     // Waits until the icon window is viewable and the clock has drawn a face
@@ -145,6 +157,15 @@ protected:
                 return;
         }
         FAIL() << "the icon window never showed a face";
+    }
+
+    // Ends the running clock and waits for it; its damage object goes with
+    // its window.
+    void stop() {
+        damage = None;
+        kill(pid, SIGTERM);
+        testx::wait_child(pid, 5s);
+        pid = -1;
     }
 
     // Waits until the clock has changed the icon window's shape.
@@ -291,6 +312,17 @@ TEST_F(DorvelOnDock, ButtonOneOnTheClockStartsTheLeftCommand) {
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
+// A command that leaves the clock's process group (run through setsid) is
+// collected all the same once it ends, and so is each of several.
+TEST_F(DorvelOnDock, CollectsCommandsThatLeftItsProcessGroup) {
+    home.write(".dorvelrc", "left: setsid sh -c 'echo >> " + (home / "ran") + "'\n");
+    launch();
+    for (int i = 0; i < 3; ++i) click(30, 20, 1);
+    EXPECT_TRUE(testx::wait_until([&] { return home.read("ran") == "\n\n\n"; }));
+    EXPECT_TRUE(testx::wait_until([&] { return children_of(pid) == 0; }))
+        << children_of(pid, true) << " zombies";
+}
+
 // Only a release in the region of the press acts; button 3 starts "right",
 // buttons 4 and 5 nothing, and points between or beside the regions nothing.
 TEST_F(DorvelOnDock, ReleaseActsOnlyInThePressedRegion) {
@@ -348,6 +380,187 @@ TEST_F(DorvelOnDock, DestroyingTheIconWindowEndsWithStatusZero) {
     pid = -1;
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << home.read("stderr");
+}
+
+// The clock at a moment of our choosing (its `time` preloaded), against the
+// walks worked out by hand: the dial it shows, and the date.
+class DorvelAtAMoment : public DorvelOnDock,
+                        public ::testing::WithParamInterface<dorvel_test::DialTime> {};
+
+TEST_P(DorvelAtAMoment, ShowsTheHandsWorkedOutByHand) {
+    const dorvel_test::DialTime& t = GetParam();
+    std::tm moment{};
+    moment.tm_year = 2026 - 1900;
+    moment.tm_mon = 4;
+    moment.tm_mday = 13;  // a Wednesday
+    moment.tm_hour = t.hour;
+    moment.tm_min = t.minute;
+    moment.tm_sec = t.second;
+    // Under AddressSanitizer the preloaded library comes before its runtime.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    launch({},
+           {"LD_PRELOAD=" DORVEL_FIXED_TIME, "DORVEL_TEST_TIME=" + std::to_string(timegm(&moment)),
+            std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+    const std::string expected = dorvel_test::dial_text(dorvel_test::expected_dial(t));
+    // The window may show the face once before the hands are first drawn.
+    std::string shown = dorvel_test::dial_text(shoot().pixels);
+    for (int i = 0; i < 10 && shown != expected; ++i) {
+        wait_drawn();
+        shown = dorvel_test::dial_text(shoot().pixels);
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(dorvel_test::read_date(shoot().pixels), "WO13MEI");
+}
+
+INSTANTIATE_TEST_SUITE_P(HandsOffTheHour, DorvelAtAMoment,
+                         ::testing::ValuesIn(dorvel_test::dial_times()),
+                         [](const ::testing::TestParamInfo<dorvel_test::DialTime>& info) {
+                             std::string name = std::string("at_") + info.param.name;
+                             std::replace(name.begin(), name.end(), ':', '_');
+                             return name;
+                         });
+
+// Number of lines of a file of `dir` (0 when it is missing).
+long lines_of(const testx::TempDir& dir, const std::string& name) {
+    const std::string text = dir.read(name);
+    return std::count(text.begin(), text.end(), '\n');
+}
+
+// A command line that appends `word` to `file`.
+std::string append(const std::string& word, const std::string& file) {
+    return "sh -c 'echo " + word + " >> " + file + "'";
+}
+
+// The edges of both mouse regions: after a press inside, a release on a
+// region's edge pixel acts and one on the pixel beyond does nothing, also
+// where the pixel is transparent (the press grabs the pointer); a click on
+// an edge pixel that is drawn acts too.
+TEST_F(DorvelOnDock, RegionsEndAtTheirEdgePixels) {
+    home.write(".dorvelrc", "left: " + append("l", home / "left") +
+                                "\nright: " + append("r", home / "right") + "\n");
+    launch();
+    Display* d = dpy.get();
+    auto shape_changes = [&] {
+        XSync(d, False);
+        int n = 0;
+        XEvent e;
+        while (XCheckTypedEvent(d, shape_event + ShapeNotify, &e)) ++n;
+        return n;
+    };
+    shape_changes();
+
+    struct Case {
+        int press_x, press_y, release_x, release_y;
+        int switches;  // face switches it makes
+        int lefts;     // "left" commands it starts
+    };
+    const Case cases[] = {
+        // The date region, 5..58 x 48..60.
+        {30, 54, 5, 48, 1, 0},
+        {30, 54, 58, 60, 1, 0},
+        {5, 48, 5, 48, 1, 0},
+        {58, 59, 58, 59, 1, 0},
+        {30, 54, 4, 48, 0, 0},
+        {30, 54, 5, 47, 0, 0},
+        {30, 54, 59, 60, 0, 0},
+        {30, 54, 58, 61, 0, 0},
+        // The clock region, 5..58 x 5..46.
+        {30, 20, 5, 5, 0, 1},
+        {30, 20, 58, 46, 0, 1},
+        {5, 5, 5, 5, 0, 1},
+        {58, 45, 58, 45, 0, 1},
+        {30, 20, 4, 5, 0, 0},
+        {30, 20, 5, 4, 0, 0},
+        {30, 20, 59, 46, 0, 0},
+        {30, 20, 58, 47, 0, 0},
+    };
+    long rights = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("press (" + std::to_string(c.press_x) + "," + std::to_string(c.press_y) +
+                     "), release (" + std::to_string(c.release_x) + "," +
+                     std::to_string(c.release_y) + ")");
+        const long lefts = lines_of(home, "left");
+        drag(c.press_x, c.press_y, c.release_x, c.release_y, 1);
+        // Button 3 on the clock: once its command ran and the clock has no
+        // child left, the clock has handled the drag and what it started.
+        click(30, 20, 3);
+        ++rights;
+        ASSERT_TRUE(testx::wait_until([&] { return lines_of(home, "right") == rights; }));
+        ASSERT_TRUE(testx::wait_until([&] { return children_of(pid) == 0; }));
+        EXPECT_EQ(lines_of(home, "left") - lefts, c.lefts);
+        EXPECT_EQ(shape_changes(), c.switches);
+    }
+}
+
+// rc files of the tests' own in /etc: the clock runs in a private mount
+// namespace where they are bound over /etc/dorvelrc and /etc/dorvelrc.fixed.
+// Undocked, so that all three buttons reach it.
+class DorvelWithEtc : public DorvelUndocked {
+protected:
+    void SetUp() override {
+        DorvelUndocked::SetUp();
+        if (HasFatalFailure()) return;
+        const testx::RunResult probe = testx::run({DORVEL_PRIVATE_ETC, etc.path(), "true"});
+        if (probe.status == 77)
+            GTEST_SKIP() << "no private /etc can be mounted here: " << probe.err;
+        ASSERT_EQ(probe.status, 0) << probe.err;
+    }
+
+    void launch_with_etc(const std::vector<std::string>& env = {}) {
+        launch({}, env, {DORVEL_PRIVATE_ETC, etc.path()});
+    }
+
+    testx::TempDir etc;
+};
+
+// /etc/dorvelrc gives the defaults, the user's file overrides them and
+// /etc/dorvelrc.fixed has the last word.
+TEST_F(DorvelWithEtc, RcFilesAreReadSystemThenUserThenFixed) {
+    etc.write("dorvelrc", "left: " + append("etc", home / "left") +
+                              "\nright: " + append("etc", home / "right") +
+                              "\nmiddle: " + append("etc", home / "middle") + "\n");
+    home.write(".dorvelrc", "left: " + append("user", home / "left") +
+                                "\nright: " + append("user", home / "right") + "\n");
+    etc.write("dorvelrc.fixed", "left: " + append("fixed", home / "left") + "\n");
+    launch_with_etc();
+    for (unsigned button : {1u, 2u, 3u}) click(30, 20, button);
+    EXPECT_TRUE(testx::wait_until([&] {
+        return lines_of(home, "left") + lines_of(home, "middle") + lines_of(home, "right") == 3 &&
+               children_of(pid) == 0;
+    }));
+    EXPECT_EQ(home.read("left"), "fixed\n");
+    EXPECT_EQ(home.read("middle"), "etc\n");
+    EXPECT_EQ(home.read("right"), "user\n");
+}
+
+// The per-user path holds at most 127 characters: a longer one is passed
+// over, and not read cut short either.
+TEST_F(DorvelWithEtc, PerUserRcPathOfMoreThan127CharactersIsPassedOver) {
+    const std::string log = home / "log";
+    etc.write("dorvelrc", "left: " + append("etc", log) + "\n");
+    struct Case {
+        size_t home_length;
+        const char* reads;
+    };
+    const Case cases[] = {{117, "user\n"}, {118, "etc\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("HOME of " + std::to_string(c.home_length) + " characters");
+        testx::TempDir base;
+        const std::string user_home =
+            base.path() + "/" + std::string(c.home_length - base.path().size() - 1, 'h');
+        std::filesystem::create_directories(user_home);
+        ASSERT_EQ(user_home.size(), c.home_length);
+        // Also where the path cut to 127 characters would lead.
+        for (const char* name : {"/.dorvelrc", "/.dorvelr"})
+            std::ofstream(user_home + name) << "left: " << append("user", log) << "\n";
+        std::filesystem::remove(log);
+        launch_with_etc({"HOME=" + user_home});
+        click(30, 20, 1);
+        EXPECT_TRUE(
+            testx::wait_until([&] { return lines_of(home, "log") == 1 && children_of(pid) == 0; }));
+        EXPECT_EQ(home.read("log"), c.reads);
+        stop();
+    }
 }
 
 }  // namespace

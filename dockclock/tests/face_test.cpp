@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "dial_walks.h"
 #include "memory_image.h"
 
 namespace {
@@ -205,6 +206,20 @@ TEST_F(FaceTest, SlantedSecondHandIsShadedAlongItsWalk) {
         {32, 21, sec(12)}, {33, 21, sec(0)},   // err 0:  shade 12
     };
     for (const Pixel& p : walk) EXPECT_EQ(img.at(p.x, p.y), p.c) << "(" << p.x << "," << p.y << ")";
+}
+
+// Moments with hands off the hour, against the walks worked out by hand:
+// the hour hand moves on with the minutes, the minute hand with the seconds,
+// and the shades round up.
+TEST_F(FaceTest, HandsOffTheHourMatchTheWalksWorkedOutByHand) {
+    for (const dorvel_test::DialTime& t : dorvel_test::dial_times()) {
+        SCOPED_TRACE(t.name);
+        MemoryImage dial;
+        prepare_faces(dial, 0);
+        DrawWijzer(dial, t.hour, t.minute, t.second);
+        EXPECT_EQ(dorvel_test::dial_text(dial),
+                  dorvel_test::dial_text(dorvel_test::expected_dial(t)));
+    }
 }
 
 // The dial is restored on every drawing, so a drawing shows its time alone,

@@ -176,6 +176,64 @@ TEST_F(DockWindowTest, WindowsAreNestedWithSizeBorderColoursAndEventMasks) {
     EXPECT_EQ(screen, DefaultScreen(display));
 }
 
+// Unshaped, each window shows its black border around its white background;
+// the icon window, mapped inside the main window, covers the main window's
+// inside with its own border and background.
+TEST_F(DockWindowTest, WindowsHaveBlackBordersAndWhiteBackgrounds) {
+    TestImage image(100, 80);
+    open(image, kFullMask, 64, 64);
+    for (Window w : {win, iconwin})
+        XShapeCombineMask(display, w, ShapeBounding, 0, 0, None, ShapeSet);
+    constexpr unsigned long black = 0x000000, white = 0xFFFFFF;
+    // The main window's border is at root (0,0)..(65,65), its inside from (1,1).
+    auto root_pixel = [](int x, int y) {
+        return testx::read_pixels(display, Root, x, y, 1, 1).at(0);
+    };
+    XClearWindow(display, win);
+    XSync(display, False);
+    struct Pixel {
+        int x, y;
+        unsigned long rgb;
+    };
+    for (const Pixel& p : {Pixel{0, 0, black}, Pixel{65, 30, black}, Pixel{30, 65, black},
+                           Pixel{1, 1, white}, Pixel{64, 64, white}, Pixel{30, 30, white}}) {
+        SCOPED_TRACE(testing::Message() << "main window, root " << p.x << "," << p.y);
+        EXPECT_EQ(root_pixel(p.x, p.y), p.rgb);
+    }
+    XMapWindow(display, iconwin);
+    XClearWindow(display, iconwin);
+    XSync(display, False);
+    for (const Pixel& p : {Pixel{1, 1, black}, Pixel{1, 40, black}, Pixel{40, 1, black},
+                           Pixel{2, 2, white}, Pixel{64, 64, white}}) {
+        SCOPED_TRACE(testing::Message() << "icon window, root " << p.x << "," << p.y);
+        EXPECT_EQ(root_pixel(p.x, p.y), p.rgb);
+    }
+}
+
+// The one GC draws black on white and has graphics exposures off: copies,
+// also from outside the image and into the windows, queue no GraphicsExpose
+// or NoExpose event.
+TEST_F(DockWindowTest, CopiesQueueNoExposureEvents) {
+    TestImage image(100, 80);
+    open(image, kFullMask, 64, 64);
+    XGCValues values{};
+    ASSERT_TRUE(XGetGCValues(display, NormalGC, GCForeground | GCBackground | GCGraphicsExposures,
+                             &values));
+    EXPECT_EQ(values.foreground, fore_pix);
+    EXPECT_EQ(values.background, back_pix);
+    EXPECT_FALSE(values.graphics_exposures);
+
+    copyXPMArea(0, 0, 20, 20, 10, 10);
+    copyXPMArea(-10, -10, 30, 30, 50, 50);
+    copyXPMArea(90, 70, 30, 30, 0, 0);
+    RedrawWindow();
+    RedrawWindowXY(50, 40);
+    XSync(display, False);
+    XEvent e;
+    EXPECT_FALSE(XCheckTypedEvent(display, NoExpose, &e));
+    EXPECT_FALSE(XCheckTypedEvent(display, GraphicsExpose, &e));
+}
+
 // Both windows take the bitmap as their bounding shape, at the offset given.
 TEST_F(DockWindowTest, BothWindowsAreShapedByTheBitmapAtItsOffset) {
     TestImage image(100, 80);
@@ -209,6 +267,10 @@ TEST_F(DockWindowTest, RedrawShowsTheTopLeftOfTheMasterImageInBothWindows) {
     RedrawWindow();
     XSync(display, False);
     EXPECT_EQ(window_pixels(win), image.pixels(0, 0, 64, 64));
+    // Not a shift by a multiple of the stripes' period, as (30, 10) would be.
+    RedrawWindowXY(31, 7);
+    XSync(display, False);
+    EXPECT_EQ(window_pixels(win), image.pixels(31, 7, 64, 64));
 
     // The icon window is the dock's to map; without a window manager the
     // test maps it inside the main window to read it. Its border puts its
@@ -219,9 +281,9 @@ TEST_F(DockWindowTest, RedrawShowsTheTopLeftOfTheMasterImageInBothWindows) {
     auto icon_pixels = [] { return testx::read_pixels(display, iconwin, 0, 0, 63, 63); };
     EXPECT_EQ(icon_pixels(), image.pixels(0, 0, 63, 63));
 
-    RedrawWindowXY(30, 10);
+    RedrawWindowXY(31, 7);
     XSync(display, False);
-    EXPECT_EQ(icon_pixels(), image.pixels(30, 10, 63, 63));
+    EXPECT_EQ(icon_pixels(), image.pixels(31, 7, 63, 63));
 }
 
 // Every queued exposure of a window is dropped by one flush (and so by one
