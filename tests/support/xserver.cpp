@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +60,155 @@ int decode(int status) {
     return -1;
 }
 
+// The watchdog. It runs in a fork of the test process that may hold other
+// threads' locks, so it makes system calls only: no allocation, no stdio.
+constexpr int kMaxWatched = 4096;
+
+// Through syscall(): the C library's header for these lacks C linkage.
+int open_pidfd(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+int signal_pidfd(int pidfd, int sig) {
+    return static_cast<int>(syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
+}
+
+// The pid a pidfd stands for, from /proc/self/fdinfo; 0 when unknown.
+pid_t pid_of(int pidfd) {
+    char path[64] = "/proc/self/fdinfo/";
+    char digits[16];
+    int n = 0;
+    for (int v = pidfd; n == 0 || v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    size_t at = std::strlen(path);
+    while (n > 0) path[at++] = digits[--n];
+    path[at] = '\0';
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[512];
+    ssize_t len = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (len <= 0) return 0;
+    text[len] = '\0';
+    const char* line = std::strstr(text, "Pid:");
+    if (!line) return 0;
+    pid_t pid = 0;
+    for (line += 4; *line == ' ' || *line == '\t'; ++line) {
+    }
+    for (; *line >= '0' && *line <= '9'; ++line) pid = pid * 10 + (*line - '0');
+    return pid;
+}
+
+// Sends `sig` to the process behind `pidfd` and, when it leads a process
+// group, to the whole group.
+void signal_watched(int pidfd, int sig) {
+    pid_t pid = pid_of(pidfd);
+    if (signal_pidfd(pidfd, 0) != 0) return;  // ended
+    if (pid > 0 && getpgid(pid) == pid) kill(-pid, sig);
+    signal_pidfd(pidfd, sig);
+}
+
+// Drops the pidfds whose processes have ended; waits at most `ms`.
+int drop_ended(int* fds, int count, int ms) {
+    pollfd p[kMaxWatched];
+    for (int i = 0; i < count; ++i) p[i] = {fds[i], POLLIN, 0};
+    if (poll(p, static_cast<nfds_t>(count), ms) <= 0) return count;
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i].revents)
+            close(fds[i]);
+        else
+            fds[kept++] = fds[i];
+    }
+    return kept;
+}
+
+[[noreturn]] void watchdog(int sock) {
+    // Only the test process's death ends it, not a signal sent to the whole
+    // process group, and it holds none of the test's files or connections.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_IGN);
+    if (sock > 0) close_range(0, static_cast<unsigned>(sock - 1), 0);
+    close_range(static_cast<unsigned>(sock + 1), ~0U, 0);
+    int fds[kMaxWatched];
+    int count = 0;
+    for (;;) {
+        pollfd p[kMaxWatched + 1];
+        p[0] = {sock, POLLIN, 0};
+        for (int i = 0; i < count; ++i) p[i + 1] = {fds[i], POLLIN, 0};
+        if (poll(p, static_cast<nfds_t>(count + 1), -1) < 0) continue;
+        if (count > 0) count = drop_ended(fds, count, 0);
+        if (!p[0].revents) continue;
+        char byte;
+        iovec io{&byte, 1};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+        msghdr msg{};
+        msg.msg_iov = &io;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        ssize_t n = recvmsg(sock, &msg, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the test process is gone
+        cmsghdr* c = CMSG_FIRSTHDR(&msg);
+        if (!c || c->cmsg_type != SCM_RIGHTS) continue;
+        int fd;
+        std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+        if (count < kMaxWatched)
+            fds[count++] = fd;
+        else
+            close(fd);
+    }
+    for (int i = 0; i < count; ++i) signal_watched(fds[i], SIGTERM);
+    for (int waited = 0; count > 0 && waited < 2000; waited += 100)
+        count = drop_ended(fds, count, 100);
+    for (int i = 0; i < count; ++i) signal_watched(fds[i], SIGKILL);
+    _exit(0);
+}
+
+// Our end of the socket to the watchdog, and the process it watches: a fork
+// of the test process starts a watchdog of its own.
+int watchdog_socket = -1;
+pid_t watchdog_owner = 0;
+
+void start_watchdog() {
+    if (watchdog_socket >= 0) close(watchdog_socket);
+    watchdog_socket = -1;
+    watchdog_owner = getpid();
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
+    pid_t pid = fork();
+    if (pid == 0) watchdog(ends[1]);
+    close(ends[1]);
+    if (pid < 0) {
+        close(ends[0]);
+        return;
+    }
+    watchdog_socket = ends[0];
+}
+
+// Hands the watchdog a pidfd of the child `pid`, taken before the child can
+// have been waited for, so that it names that process and no later one.
+void watch(pid_t pid) {
+    if (pid <= 0) return;
+    if (watchdog_owner != getpid()) start_watchdog();
+    int fd = open_pidfd(pid);
+    if (fd < 0 || watchdog_socket < 0) {
+        if (fd >= 0) close(fd);
+        return;
+    }
+    char byte = 0;
+    iovec io{&byte, 1};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+    sendmsg(watchdog_socket, &msg, MSG_NOSIGNAL);
+    close(fd);
+}
+
 void stop(pid_t pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
@@ -108,9 +259,16 @@ std::vector<unsigned long> read_pixels(Display* dpy, Drawable d, int x, int y, u
     return out;
 }
 
-PrivateServer::PrivateServer(Wm wm) {
+PrivateServer::PrivateServer(Wm wm) : PrivateServer(wm, 1) {}
+
+PrivateServer::PrivateServer(Wm wm, int screens) {
     int fds[2];
     if (pipe(fds) != 0) return;
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", "3"};
+    for (int i = 0; i < screens; ++i) {
+        argv.insert(argv.end(), {"-screen", std::to_string(i), "1280x1024x24"});
+    }
+    argv.insert(argv.end(), {"-nolisten", "tcp", "-noreset"});
     server_ = fork();
     if (server_ == 0) {
         close(fds[0]);
@@ -121,10 +279,9 @@ PrivateServer::PrivateServer(Wm wm) {
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        exec_child({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                    "-noreset"},
-                   {});
+        exec_child(argv, {});
     }
+    watch(server_);
     close(fds[1]);
     std::string number;
     auto end = Clock::now() + std::chrono::seconds(20);
@@ -199,6 +356,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         dup2(err, 2);
         exec_child(argv, env);
     }
+    watch(pid);
     return pid;
 }
 
@@ -228,6 +386,7 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         exec_child(argv, env);
     }
+    watch(pid);
     close(in[0]);
     close(out[1]);
     close(err[1]);

@@ -58,17 +58,24 @@ std::vector<unsigned long> read_pixels(Display* dpy, Drawable d, int x, int y, u
 
 // A private Xvfb on a free display (chosen by the server through -displayfd),
 // 24-bit, 1280 x 1024, optionally with openbox managing it. Stopped (with the
-// window manager) when the object goes.
+// window manager) when the object goes, and, like every process these
+// helpers start, also when the test process ends in any other way (see
+// `spawn`).
 class PrivateServer {
 public:
     enum class Wm { none, openbox };
     explicit PrivateServer(Wm wm = Wm::none);
+    // With `screens` screens of that size: name() reaches screen 0, name()
+    // followed by ".1" the second, and so on. The window manager manages
+    // screen 0.
+    PrivateServer(Wm wm, int screens);
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
 
     bool ok() const { return ok_; }
     const std::string& name() const { return name_; }  // ":N"
+    pid_t pid() const { return server_; }              // of the Xvfb process
     DisplayPtr connect() const { return open_display(name_.c_str()); }
 
 private:
@@ -95,6 +102,16 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
 
 // Starts `argv` in the background with `env` added; its output goes to the
 // given files (empty: /dev/null). Returns the pid.
+//
+// Every process that these helpers start (servers, window managers, `spawn`
+// and `run` children) is stopped when the test process ends, however it ends:
+// a normal exit that skips destructors (the X library's default error
+// handlers call exit()), abort, a crash or SIGKILL. A small watchdog process
+// started with the first child holds a pidfd of each; when the test process
+// is gone it sends SIGTERM to those still running (and to the process group
+// of those that lead one, as setsid makes them), then SIGKILL two seconds
+// later. Children that have ended are forgotten; a pid reused later by
+// another process is never signalled.
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
             const std::string& out_file = "", const std::string& err_file = "");
 
