@@ -1,4 +1,4 @@
-// Tests of the X side: one hand-made client at a time on the shared server
+// Tests of the X side: one hand-made client at a time on a private server
 // (each case reads only its own window), and the handling of windows that
 // vanish between the listing and their queries.
 // GoogleTest comes before the X headers, whose macro None clashes with it.
@@ -22,9 +22,19 @@ namespace {
 using fake::Managed;
 using fake::Recipe;
 
+// A server of the suite's own: on the shared one, every other test that runs
+// at the same time could act on these windows or on the server itself.
 class ClientsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dpy) << "no X display in DISPLAY"; }
+    static void SetUpTestSuite() { server = new testx::PrivateServer; }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server->ok()) << "no private X server";
+        ASSERT_TRUE(dpy) << "cannot connect to " << server->name();
+    }
 
     // The script that one top-level window gives.
     std::string script_of(const Recipe& recipe, const std::string& host = "alpha.beta.gamma") {
@@ -32,8 +42,11 @@ protected:
         return script(gather_clients(dpy.get(), {made.top}, Host(host)));
     }
 
-    testx::DisplayPtr dpy = testx::open_display();
+    static testx::PrivateServer* server;
+    testx::DisplayPtr dpy = server->connect();
 };
+
+testx::PrivateServer* ClientsTest::server = nullptr;
 
 const std::string kNone = "#!/bin/sh\n\n";
 const std::string kProg = "#!/bin/sh\nprog -geometry 100x50+10+20 -n work \n";
@@ -181,7 +194,7 @@ TEST_F(ClientsTest, ConvertsSizeByHints) {
 // A window destroyed after the listing is skipped like a window that fails a
 // query; the process goes on and the script stays whole.
 TEST_F(ClientsTest, SkipsWindowsThatVanished) {
-    auto other = testx::open_display();
+    auto other = server->connect();
     ASSERT_TRUE(other);
     std::vector<Window> tops;
     std::vector<fake::Made> made;
@@ -363,7 +376,7 @@ int hostile_after(Display*) {
 // query of its own client window succeeds: here siblings of the client,
 // searched before it, go while the search runs.
 TEST_F(ClientsTest, SkipsWindowWhoseReadRaisesError) {
-    auto other = testx::open_display();
+    auto other = server->connect();
     ASSERT_TRUE(other);
     struct Case {
         const char* name;
