@@ -111,7 +111,9 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
 // is gone it sends SIGTERM to those still running (and to the process group
 // of those that lead one, as setsid makes them), then SIGKILL two seconds
 // later. Children that have ended are forgotten; a pid reused later by
-// another process is never signalled.
+// another process is never signalled. The watchdog is itself a child of the
+// test process, from the first child on: a test that checks that it has no
+// children at all must do so before using these helpers.
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
             const std::string& out_file = "", const std::string& err_file = "");
 
