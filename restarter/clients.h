@@ -2,10 +2,11 @@
 // and reads, for each, the client record that the script is made of (see
 // script.h). Start at `gather_clients`.
 //
-// Both functions put an X error handler in place while they run (and restore
-// the one before), so that a window destroyed between the listing and its
-// queries is skipped like any window that fails a query, instead of the X
-// library's default handler ending the process with half a script.
+// `top_level_windows` and `gather_clients` put an X error handler in place
+// while they run (and restore the one before), so that a window destroyed
+// between the listing and its queries is skipped like any window that fails a
+// query, instead of the X library's default handler ending the process with
+// half a script. `client_window` and `command_words` install none.
 #pragma once
 
 #include <X11/Xlib.h>
