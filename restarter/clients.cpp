@@ -14,7 +14,6 @@
 #include "clients.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xmu/WinUtil.h>
 #include <X11/Xutil.h>
 
 #include <memory>
@@ -47,11 +46,28 @@ struct XFreer {
         if (p) XFree(p);
     }
 };
-struct StringListFreer {
-    void operator()(char** list) const {
-        if (list) XFreeStringList(list);
-    }
-};
+
+// Whether `w` carries WM_STATE, of whatever type.
+bool has_wm_state(Display* dpy, Window w, Atom wm_state) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy, w, wm_state, 0, 0, False, AnyPropertyType, &type, &format, &count,
+                       &after, &data);
+    std::unique_ptr<unsigned char, XFreer> hold(data);
+    return type != None;
+}
+
+// The children of `w`, bottom-most first; none when it cannot be listed.
+std::vector<Window> children_of(Display* dpy, Window w) {
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return {};
+    std::unique_ptr<Window, XFreer> hold(children);
+    return std::vector<Window>(children, children + count);
+}
 
 bool machine_matches(Display* dpy, Window client, const Host& host) {
     XTextProperty machine{};
@@ -62,18 +78,8 @@ bool machine_matches(Display* dpy, Window client, const Host& host) {
         std::string_view(reinterpret_cast<const char*>(machine.value), machine.nitems));
 }
 
-std::optional<std::vector<std::string>> command_words(Display* dpy, Window client) {
-    char** list = nullptr;
-    int count = 0;
-    if (!XGetCommand(dpy, client, &list, &count)) return std::nullopt;
-    std::unique_ptr<char*, StringListFreer> hold(list);
-    std::vector<std::string> words;
-    for (int i = 0; i < count; ++i) words.emplace_back(list[i]);
-    return words;
-}
-
 std::optional<Client> read_client(Display* dpy, Window top, const Host& host) {
-    Window client = XmuClientWindow(dpy, top);
+    Window client = client_window(dpy, top);
     if (client == None || !machine_matches(dpy, client, host)) return std::nullopt;
     auto words = command_words(dpy, client);
     if (!words) return std::nullopt;
@@ -100,6 +106,70 @@ std::optional<Client> read_client(Display* dpy, Window top, const Host& host) {
 }
 
 }  // namespace
+
+Window client_window(Display* dpy, Window top) {
+    Atom wm_state = XInternAtom(dpy, "WM_STATE", True);
+    if (wm_state == None || has_wm_state(dpy, top, wm_state)) return top;
+    // A depth-first walk whose path lives on the heap, so that a client
+    // nesting windows as deep as it likes cannot exhaust the stack. Entering
+    // a window checks all its children before any of them is entered.
+    struct Level {
+        std::vector<Window> windows;
+        size_t next = 0;
+    };
+    std::vector<Level> path;
+    auto enter = [&](Window w) {
+        std::vector<Window> children = children_of(dpy, w);
+        for (Window child : children)
+            if (has_wm_state(dpy, child, wm_state)) return child;
+        path.push_back({std::move(children)});
+        return Window{None};
+    };
+    if (Window found = enter(top)) return found;
+    while (!path.empty()) {
+        Level& level = path.back();
+        if (level.next == level.windows.size()) {
+            path.pop_back();
+            continue;
+        }
+        if (Window found = enter(level.windows[level.next++])) return found;
+    }
+    return top;
+}
+
+std::optional<std::vector<std::string>> command_words(Display* dpy, Window client) {
+    // Read in pieces until nothing remains: the X library's own reader of
+    // text properties stops at 4,000,000 bytes and would cut the command.
+    constexpr long kPiece = 1 << 20;  // in 32-bit units: 4 MiB per reply
+    std::string bytes;
+    for (long offset = 0;; offset += kPiece) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        int status = XGetWindowProperty(dpy, client, XA_WM_COMMAND, offset, kPiece, False,
+                                        AnyPropertyType, &type, &format, &count, &after, &data);
+        std::unique_ptr<unsigned char, XFreer> hold(data);
+        if (status != Success || type != XA_STRING || format != 8) return std::nullopt;
+        bytes.append(reinterpret_cast<const char*>(data), count);
+        if (after == 0) break;
+        // A property that shrank below `offset` meanwhile raises an X error,
+        // which skips the window; one that changed otherwise is read as it
+        // stands piece by piece.
+        if (count != 4 * static_cast<unsigned long>(kPiece)) return std::nullopt;
+    }
+    // Every word ends with a NUL; the last one may lack it.
+    if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+    std::vector<std::string> words;
+    if (bytes.empty()) return words;
+    for (size_t start = 0;;) {
+        size_t end = bytes.find('\0', start);
+        words.emplace_back(bytes, start,
+                           end == std::string::npos ? std::string::npos : end - start);
+        if (end == std::string::npos) return words;
+        start = end + 1;
+    }
+}
 
 std::optional<std::vector<Window>> top_level_windows(Display* dpy, Window root) {
     ErrorTrap trap;

@@ -3,8 +3,10 @@
 // no options. The work is in clients.h (X side) and script.h (the text).
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "clients.h"
@@ -16,9 +18,21 @@ struct DisplayCloser {
     void operator()(Display* d) const { XCloseDisplay(d); }
 };
 
+// Writes `text` to standard output and closes it, so that a full disk or a
+// closed pipe is seen here and not lost at exit; says why on standard error
+// when that fails.
+bool write_out(const std::string& text, const char* program) {
+    errno = 0;
+    bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    bool closed = std::fclose(stdout) == 0;
+    if (written && closed) return true;
+    std::fprintf(stderr, "%s: could not write to standard output: %s\n", program,
+                 std::strerror(errno ? errno : EIO));
+    return false;
+}
+
 int fail(lunket::Failure failure, const char* program) {
-    std::string message = lunket::failure_message(failure, program);
-    std::fwrite(message.data(), 1, message.size(), stdout);
+    write_out(lunket::failure_message(failure, program), program);
     return 1;
 }
 
@@ -36,6 +50,5 @@ int main(int argc, char** argv) {
     if (!tops) return fail(lunket::Failure::no_window_list, program);
 
     std::string text = lunket::script(lunket::gather_clients(dpy.get(), *tops, lunket::Host(host)));
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
+    return write_out(text, program) ? 0 : 1;
 }

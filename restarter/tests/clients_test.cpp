@@ -1,4 +1,4 @@
-// Tests of the X side: one hand-made client at a time on the shared server
+// Tests of the X side: one hand-made client at a time on a private server
 // (each case reads only its own window), and the handling of windows that
 // vanish between the listing and their queries.
 // GoogleTest comes before the X headers, whose macro None clashes with it.
@@ -7,6 +7,11 @@
 // clang-format on
 
 #include "clients.h"
+
+#include <X11/Xmu/WinUtil.h>
+
+#include <map>
+#include <random>
 
 #include "fake_clients.h"
 #include "xserver.h"
@@ -17,9 +22,19 @@ namespace {
 using fake::Managed;
 using fake::Recipe;
 
+// A server of the suite's own: on the shared one, every other test that runs
+// at the same time could act on these windows or on the server itself.
 class ClientsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dpy) << "no X display in DISPLAY"; }
+    static void SetUpTestSuite() { server = new testx::PrivateServer; }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server->ok()) << "no private X server";
+        ASSERT_TRUE(dpy) << "cannot connect to " << server->name();
+    }
 
     // The script that one top-level window gives.
     std::string script_of(const Recipe& recipe, const std::string& host = "alpha.beta.gamma") {
@@ -27,8 +42,11 @@ protected:
         return script(gather_clients(dpy.get(), {made.top}, Host(host)));
     }
 
-    testx::DisplayPtr dpy = testx::open_display();
+    static testx::PrivateServer* server;
+    testx::DisplayPtr dpy = server->connect();
 };
+
+testx::PrivateServer* ClientsTest::server = nullptr;
 
 const std::string kNone = "#!/bin/sh\n\n";
 const std::string kProg = "#!/bin/sh\nprog -geometry 100x50+10+20 -n work \n";
@@ -146,6 +164,9 @@ TEST_F(ClientsTest, ConvertsSizeByHints) {
         {"smaller than base size",
          {.width = 5, .height = 3, .hints = fake::size_hints(18, 6, 13, 10, 4)},
          "0x0+10+20"},
+        {"far below base size",
+         {.width = 5, .height = 3, .hints = fake::size_hints(18, 6, 13, 40, 60)},
+         "0x0+10+20"},
         {"too short a property: pixels",
          {.width = 490, .height = 316, .hints = fake::size_hints(10, 6, 13, 0, 0)},
          "490x316+10+20"},
@@ -173,7 +194,7 @@ TEST_F(ClientsTest, ConvertsSizeByHints) {
 // A window destroyed after the listing is skipped like a window that fails a
 // query; the process goes on and the script stays whole.
 TEST_F(ClientsTest, SkipsWindowsThatVanished) {
-    auto other = testx::open_display();
+    auto other = server->connect();
     ASSERT_TRUE(other);
     std::vector<Window> tops;
     std::vector<fake::Made> made;
@@ -197,6 +218,192 @@ TEST_F(ClientsTest, SkipsWindowsThatVanished) {
     }
     expected += "\n";
     EXPECT_EQ(script(gather_clients(dpy.get(), tops, Host("alpha"))), expected);
+}
+
+// A window tree written as names, "*" for a window with WM_STATE and its
+// children in parentheses: "top(a(b*) c*)".
+class Tree {
+public:
+    Tree(Display* dpy, const std::string& text) : dpy_(dpy) {
+        size_t at = 0;
+        top_ = make(DefaultRootWindow(dpy), text, at);
+        XSync(dpy, False);
+    }
+    Window top() const { return top_; }
+    Window operator[](const std::string& name) const { return windows_.at(name); }
+
+private:
+    Window make(Window parent, const std::string& text, size_t& at) {
+        std::string name;
+        while (at < text.size() && std::isalnum(static_cast<unsigned char>(text[at])))
+            name += text[at++];
+        Window w = XCreateSimpleWindow(dpy_, parent, 0, 0, 10, 10, 0, 0, 0);
+        windows_[name] = w;
+        if (at < text.size() && text[at] == '*') fake::set_wm_state(dpy_, w), ++at;
+        if (at < text.size() && text[at] == '(') {
+            ++at;
+            while (text[at] != ')') {
+                if (text[at] == ' ')
+                    ++at;
+                else
+                    make(w, text, at);
+            }
+            ++at;
+        }
+        return w;
+    }
+    Display* dpy_;
+    Window top_;
+    std::map<std::string, Window> windows_;
+};
+
+// The client window is the top-level window when it has WM_STATE; else each
+// window's children are all looked at before the search goes down into the
+// first of them, then the next; the top-level window when none has it. The
+// same window as XmuClientWindow finds.
+TEST_F(ClientsTest, ClientWindowSearchOrder) {
+    struct Case {
+        const char* tree;
+        const char* found;
+    };
+    const std::vector<Case> cases = {
+        {"top*(a*)", "top"},
+        {"top(a b*)", "b"},
+        {"top(a* b*)", "a"},
+        {"top(a(a1*) b*)", "b"},
+        {"top(a(a1(a2*)) b(b1*))", "a2"},
+        {"top(a(a1 a2*) b(b1*))", "a2"},
+        {"top(a(a1(a3)) b(b1(b2*)))", "b2"},
+        {"top(a(a1) b)", "top"},
+        {"top", "top"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tree);
+        Tree tree(dpy.get(), c.tree);
+        EXPECT_EQ(client_window(dpy.get(), tree.top()), tree[c.found]);
+        EXPECT_EQ(client_window(dpy.get(), tree.top()), XmuClientWindow(dpy.get(), tree.top()));
+    }
+}
+
+// On many random trees the search agrees with XmuClientWindow.
+TEST_F(ClientsTest, ClientWindowAgreesWithXmu) {
+    std::mt19937 random(14);
+    for (int round = 0; round < 60; ++round) {
+        Window top =
+            XCreateSimpleWindow(dpy.get(), DefaultRootWindow(dpy.get()), 0, 0, 9, 9, 0, 0, 0);
+        std::vector<Window> windows = {top};
+        for (int i = 0; i < 40; ++i) {
+            Window parent = windows[random() % windows.size()];
+            windows.push_back(XCreateSimpleWindow(dpy.get(), parent, 0, 0, 9, 9, 0, 0, 0));
+            if (random() % 9 == 0) fake::set_wm_state(dpy.get(), windows.back());
+        }
+        XSync(dpy.get(), False);
+        SCOPED_TRACE(round);
+        EXPECT_EQ(client_window(dpy.get(), top), XmuClientWindow(dpy.get(), top));
+        XDestroyWindow(dpy.get(), top);
+    }
+}
+
+// WM_COMMAND is read as XGetCommand reads it, whatever its length: a STRING
+// of format 8 split at NUL bytes, one final NUL dropped.
+TEST_F(ClientsTest, CommandWordsAsXGetCommand) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* type;
+        int format;
+    };
+    const std::vector<Case> cases = {
+        {"words", std::string("a\0bc\0", 5), "STRING", 8},
+        {"no final NUL", std::string("a\0bc", 4), "STRING", 8},
+        {"empty", "", "STRING", 8},
+        {"one NUL", std::string(1, '\0'), "STRING", 8},
+        {"two NULs", std::string(2, '\0'), "STRING", 8},
+        {"empty words", std::string("\0a\0\0", 4), "STRING", 8},
+        {"UTF8_STRING", std::string("a\0", 2), "UTF8_STRING", 8},
+        {"format 16", std::string("ab\0\0", 4), "STRING", 16},
+    };
+    Window w = XCreateSimpleWindow(dpy.get(), DefaultRootWindow(dpy.get()), 0, 0, 9, 9, 0, 0, 0);
+    auto xgetcommand = [&]() -> std::optional<std::vector<std::string>> {
+        char** list = nullptr;
+        int count = 0;
+        if (!XGetCommand(dpy.get(), w, &list, &count)) return std::nullopt;
+        std::vector<std::string> words(list, list + count);
+        if (list) XFreeStringList(list);
+        return words;
+    };
+    EXPECT_EQ(command_words(dpy.get(), w), std::nullopt) << "no WM_COMMAND";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XChangeProperty(dpy.get(), w, XA_WM_COMMAND, XInternAtom(dpy.get(), c.type, False),
+                        c.format, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                        static_cast<int>(c.bytes.size()) / (c.format / 8));
+        EXPECT_EQ(command_words(dpy.get(), w), xgetcommand());
+    }
+}
+
+// A command longer than one reply, and longer than the 4,000,000 bytes the X
+// library's reader stops at, is written whole.
+TEST_F(ClientsTest, ReadsLongCommandWhole) {
+    fake::Words words = {"prog"};
+    size_t bytes = 0;
+    for (int i = 0; bytes < 9'000'000; ++i) {
+        words.push_back(std::to_string(i) + std::string(static_cast<size_t>(i % 200), 'w'));
+        bytes += words.back().size() + 1;
+    }
+    fake::Made made = fake::make_client(dpy.get(), {.command = fake::command_property(words)});
+    EXPECT_EQ(command_words(dpy.get(), made.client), words);
+    Client expected{.command = words, .width = 100, .height = 50, .x = 10, .y = 20, .hints = {}};
+    EXPECT_EQ(script(gather_clients(dpy.get(), {made.top}, Host("alpha"))), script({expected}));
+}
+
+// Another client that destroys windows under a top-level window while it is
+// read; only `hostile_pending` tells it when: after that many Xlib calls.
+Display* hostile = nullptr;
+std::vector<Window> hostile_victims;
+int hostile_pending = 0;
+
+int hostile_after(Display*) {
+    if (hostile_pending > 0 && --hostile_pending == 0) {
+        for (Window w : hostile_victims) XDestroyWindow(hostile, w);
+        XSync(hostile, False);
+    }
+    return 0;
+}
+
+// A window whose reading raises an X error is left out, even when every
+// query of its own client window succeeds: here siblings of the client,
+// searched before it, go while the search runs.
+TEST_F(ClientsTest, SkipsWindowWhoseReadRaisesError) {
+    auto other = server->connect();
+    ASSERT_TRUE(other);
+    struct Case {
+        const char* name;
+        int destroy_after;  // Xlib calls of the read; 0: never
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"siblings stay", 0, kProg},
+        {"siblings go during the search", 6, kNone},
+        {"siblings go after the read", 1000, kProg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Made made = fake::make_client(dpy.get(), {.managed = Managed::framed});
+        hostile_victims.clear();
+        for (int i = 0; i < 40; ++i)
+            hostile_victims.push_back(
+                XCreateSimpleWindow(dpy.get(), made.top, 0, 0, 5, 5, 0, 0, 0));
+        XRaiseWindow(dpy.get(), made.client);  // listed after the siblings
+        XSync(dpy.get(), False);
+        hostile = other.get();
+        hostile_pending = c.destroy_after;
+        XSetAfterFunction(dpy.get(), hostile_after);
+        std::string text = script(gather_clients(dpy.get(), {made.top}, Host("alpha")));
+        XSetAfterFunction(dpy.get(), nullptr);
+        EXPECT_EQ(text, c.expected);
+    }
 }
 
 TEST_F(ClientsTest, ListingFailsForMissingRoot) {

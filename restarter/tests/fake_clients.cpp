@@ -32,6 +32,12 @@ namespace {
 
 constexpr int kBorderLeft = 4, kBorderTop = 22;  // where a frame puts its client
 
+Window window(Display* dpy, Window parent, int x, int y, unsigned w, unsigned h) {
+    return XCreateSimpleWindow(dpy, parent, x, y, w, h, 0, 0, 0);
+}
+
+}  // namespace
+
 void set_wm_state(Display* dpy, Window w) {
     Atom wm_state = XInternAtom(dpy, "WM_STATE", False);
     long state[2] = {NormalState, None};
@@ -59,12 +65,6 @@ void set_properties(Display* dpy, Window w, const Recipe& recipe) {
                         static_cast<int>(recipe.hints->size()));
     }
 }
-
-Window window(Display* dpy, Window parent, int x, int y, unsigned w, unsigned h) {
-    return XCreateSimpleWindow(dpy, parent, x, y, w, h, 0, 0, 0);
-}
-
-}  // namespace
 
 Made make_client(Display* dpy, const Recipe& recipe) {
     Window root = DefaultRootWindow(dpy);

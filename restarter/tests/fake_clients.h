@@ -52,6 +52,12 @@ struct Made {
     Window client;  // the window carrying the properties
 };
 
+// Puts WM_STATE (NormalState) on `w`, as a window manager marks a client.
+void set_wm_state(Display* dpy, Window w);
+
+// Writes the properties of `recipe` (machine, command, hints) on `w`.
+void set_properties(Display* dpy, Window w, const Recipe& recipe);
+
 // Makes the windows of `recipe` on the default screen and syncs, so that they
 // exist for every other connection when it returns.
 Made make_client(Display* dpy, const Recipe& recipe);

@@ -74,6 +74,34 @@ TEST(LunketStartTest, EmptyServerGivesEmptyLine) {
     EXPECT_EQ(r.out, "#!/bin/sh\n\n");
 }
 
+// A script that cannot be written is a failure: one line on standard error
+// with the reason, status 1.
+TEST(LunketStartTest, FailsWhenStandardOutputFails) {
+    testx::PrivateServer server;
+    ASSERT_TRUE(server.ok());
+    auto dpy = server.connect();
+    fake::make_client(dpy.get(), {});
+    const std::string full =
+        std::string(LUNKET) + ": could not write to standard output: No space left on device\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> vars;
+    };
+    const std::vector<Case> cases = {
+        {"script", {"DISPLAY=" + server.name(), "HOSTNAME=alpha"}},
+        {"start-up failure", {"DISPLAY=" + server.name()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {"env", "-u", "HOSTNAME", "-u", "HOST"};
+        argv.insert(argv.end(), c.vars.begin(), c.vars.end());
+        argv.insert(argv.end(), {"sh", "-c", "exec \"$0\" >/dev/full", LUNKET});
+        auto r = testx::run(argv);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, full);
+    }
+}
+
 // Clients of this host are written in stacking order, bottom-most first;
 // HOSTNAME is taken before HOST; other windows change nothing.
 TEST(LunketScriptTest, WritesClientsOfThisHostInStackingOrder) {
@@ -122,6 +150,62 @@ TEST(LunketScriptTest, WritesClientsOfThisHostInStackingOrder) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, c.out);
     }
+}
+
+// On a display of two screens only the default screen's clients are written.
+TEST(LunketScriptTest, WritesOnlyTheDefaultScreen) {
+    testx::PrivateServer server(testx::PrivateServer::Wm::none, "1280x1024x24", 2);
+    ASSERT_TRUE(server.ok());
+    const std::string second = server.name() + ".1";
+    auto first_screen = server.connect();
+    auto second_screen = testx::open_display(second.c_str());
+    ASSERT_TRUE(first_screen && second_screen);
+    ASSERT_EQ(ScreenCount(first_screen.get()), 2);
+    fake::make_client(first_screen.get(), {.command = fake::command_property({"zero"})});
+    fake::make_client(second_screen.get(), {.command = fake::command_property({"one"})});
+    struct Case {
+        std::string display;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {server.name(), "#!/bin/sh\nzero -geometry 100x50+10+20 \n"},
+        {second, "#!/bin/sh\none -geometry 100x50+10+20 \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        auto r = run_lunket({"DISPLAY=" + c.display, "HOSTNAME=alpha"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
+// A client that nests windows far deeper than the stack would allow a
+// recursive search under its top-level window loses nobody's line: the
+// script still holds every client, its own included.
+TEST(LunketScriptTest, DeepWindowTreeKeepsEveryClient) {
+    testx::PrivateServer server;
+    ASSERT_TRUE(server.ok());
+    auto dpy = server.connect();
+    fake::make_client(dpy.get(), {.command = fake::command_property({"below"})});
+    Window root = DefaultRootWindow(dpy.get());
+    Window top = XCreateSimpleWindow(dpy.get(), root, 7, 8, 100, 50, 0, 0, 0);
+    Window w = top;
+    for (int depth = 0; depth < 8'000; ++depth)
+        w = XCreateSimpleWindow(dpy.get(), w, 0, 0, 100, 50, 0, 0, 0);
+    fake::set_properties(dpy.get(), w, {.command = fake::command_property({"deep"})});
+    fake::set_wm_state(dpy.get(), w);
+    fake::make_client(dpy.get(), {.command = fake::command_property({"above"})});
+    XSync(dpy.get(), False);
+    // A stack of 256 KiB, which a recursive search overflows after about
+    // 2,000 levels.
+    auto r = testx::run({"sh", "-c", "ulimit -s 256 && exec \"$0\"", LUNKET},
+                        {"DISPLAY=" + server.name(), "HOSTNAME=alpha"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "#!/bin/sh\n"
+              "below -geometry 100x50+10+20 &\n"
+              "deep -geometry 100x50+7+8 &\n"
+              "above -geometry 100x50+10+20 \n");
 }
 
 // Windows destroyed while lunket walks the list are left out; it still ends

@@ -75,6 +75,11 @@ TEST(SizeTest, ConvertsByIncrementsAndBaseSize) {
          SizeHints{inc | base, -3, -1, 10, 4},
          {480, 312}},
         {"smaller than base: 0", 5, 3, SizeHints{inc | base, 6, 13, 10, 4}, {0, 0}},
+        // Short of the base size by more than an increment, so that only the
+        // floor at 0, not the integer division, gives 0.
+        {"far below base: 0", 5, 3, SizeHints{inc | base, 6, 13, 40, 60}, {0, 0}},
+        {"below base, unit increments: 0", 5, 3, SizeHints{inc | base, 1, 0, 10, 4}, {0, 0}},
+        {"below base in one direction only", 5, 316, SizeHints{inc | base, 6, 13, 40, 4}, {0, 24}},
         {"exactly base: 0", 10, 4, SizeHints{inc | base, 6, 13, 10, 4}, {0, 0}},
         {"negative base adds", 20, 20, SizeHints{inc | base, 1, 1, -5, -10}, {25, 30}},
         {"largest window", 65535, 65535, SizeHints{inc | base, 1, 1, 0, 0}, {65535, 65535}},

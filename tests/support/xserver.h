@@ -54,22 +54,29 @@ std::optional<XEvent> wait_for_event(Display* dpy, const std::function<bool(cons
                                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Pixels of a window area as 0xRRGGBB values, row by row.
-std::vector<unsigned long> read_pixels(Display* dpy, Drawable d, int x, int y, unsigned w, unsigned h);
+std::vector<unsigned long> read_pixels(Display* dpy, Drawable d, int x, int y, unsigned w,
+                                       unsigned h);
 
 // A private Xvfb on a free display (chosen by the server through -displayfd),
 // 24-bit, 1280 x 1024 unless `screen` ("WIDTHxHEIGHTxDEPTH") says otherwise,
 // optionally with openbox managing it. Stopped (with the window manager) when
-// the object goes.
+// the object goes, and, like every process these helpers start, also when the
+// test process ends in any other way (see `spawn`).
 class PrivateServer {
 public:
     enum class Wm { none, openbox };
-    explicit PrivateServer(Wm wm = Wm::none, const std::string& screen = "1280x1024x24");
+    // With `screens` screens of that size: name() reaches screen 0, name()
+    // followed by ".1" the second, and so on. The window manager manages
+    // screen 0.
+    explicit PrivateServer(Wm wm = Wm::none, const std::string& screen = "1280x1024x24",
+                           int screens = 1);
     ~PrivateServer();
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
 
     bool ok() const { return ok_; }
     const std::string& name() const { return name_; }  // ":N"
+    pid_t pid() const { return server_; }              // of the Xvfb process
     DisplayPtr connect() const { return open_display(name_.c_str()); }
 
 private:
@@ -92,16 +99,30 @@ struct RunResult {
 // environment, feeding `input` on standard input, and waits for it. A run that
 // outlasts `timeout` is killed and reported with status -1.
 RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-              const std::string& input = "", std::chrono::milliseconds timeout = std::chrono::seconds(60));
+              const std::string& input = "",
+              std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Starts `argv` in the background with `env` added; its output goes to the
 // given files (empty: /dev/null). Returns the pid.
+//
+// Every process that these helpers start (servers, window managers, `spawn`
+// and `run` children) is stopped when the test process ends, however it ends:
+// a normal exit that skips destructors (the X library's default error
+// handlers call exit()), abort, a crash or SIGKILL. A small watchdog process
+// started with the first child holds a pidfd of each; when the test process
+// is gone it sends SIGTERM to those still running (and to the process group
+// of those that lead one, as setsid makes them), then SIGKILL two seconds
+// later. Children that have ended are forgotten; a pid reused later by
+// another process is never signalled. The watchdog is itself a child of the
+// test process, from the first child on: a test that checks that it has no
+// children at all must do so before using these helpers.
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
             const std::string& out_file = "", const std::string& err_file = "");
 
 // Waits for a spawned child to end, up to `timeout`; its exit status (128 +
 // signal when killed), or nullopt if still running (it is left running).
-std::optional<int> wait_child(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+std::optional<int> wait_child(pid_t pid,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // A fresh folder under /tmp, removed with everything in it when the object
 // goes.
