@@ -313,8 +313,8 @@ inline std::uint32_t key_hash(std::string_view key) {
 // the same one.
 inline std::uint32_t folded_hash(std::string_view key) { return key_hash<true>(key); }
 
-// Key comparisons made by dictionary lookups and inserts on this thread; a
-// count for tests that the index does not walk long chains.
+// Key comparisons made through the index of large dictionaries by lookups
+// and inserts on this thread: a count for tests that no chain is walked.
 inline thread_local std::uint64_t key_comparisons = 0;
 
 // The file form in the writer's own buffer (writer.cpp): a save writes it

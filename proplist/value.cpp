@@ -339,7 +339,6 @@ namespace {
 inline bool key_matches(const Node* key, std::string_view want, Compare cmp) {
     std::string_view have = text_of(key);
     if (have.size() != want.size()) return false;
-    ++key_comparisons;
     if (cmp == Compare::exact) return std::memcmp(have.data(), want.data(), want.size()) == 0;
     return equal_ignore_case(have, want);
 }
@@ -392,11 +391,17 @@ void index_erase(DictNode* d, std::uint32_t hash, std::uint32_t pos) {
     s[i] = 0;
 }
 
+inline std::string_view text_of(std::string_view text) { return text; }
+
 // The head of the group of `key` (the first entry, in stored order, whose
 // key equals it ignoring case), or -1 with `at` on the free slot that ends
 // the chain. `exact` tells whether the head's key is `key` byte for byte.
-inline std::ptrdiff_t probe_group(const DictNode* d, std::string_view key, std::uint32_t hash,
-                                  std::size_t& at, bool& exact) {
+// `key` is a text or a key node, whose bytes are then reached only when a
+// slot's hash matches: a reader's large dictionary would otherwise wait for
+// each key's node.
+template <class Key>
+inline std::ptrdiff_t probe_group(const DictNode* d, Key key, std::uint32_t hash, std::size_t& at,
+                                  bool& exact) {
     const Slot* s = slots_of(d);
     const DictEntry* e = d->entries();
     const std::size_t mask = index_size(d) - 1;
@@ -404,10 +409,11 @@ inline std::ptrdiff_t probe_group(const DictNode* d, std::string_view key, std::
         if (slot_hash(s[at]) != hash) continue;
         const std::uint32_t pos = slot_pos(s[at]);
         const std::string_view have = text_of(e[pos].key);
-        if (have.size() != key.size()) continue;
+        const std::string_view want = text_of(key);
+        if (have.size() != want.size()) continue;
         ++key_comparisons;
-        exact = std::memcmp(have.data(), key.data(), key.size()) == 0;
-        if (exact || equal_ignore_case(have, key)) return pos;
+        exact = std::memcmp(have.data(), want.data(), want.size()) == 0;
+        if (exact || equal_ignore_case(have, want)) return pos;
     }
     return -1;
 }
@@ -419,9 +425,9 @@ std::ptrdiff_t find_variant(const DictNode* d, std::string_view key) {
     const DictEntry* e = d->entries();
     const std::size_t mask = index_size(d) - 1;
     for (std::size_t i = tag & mask; s[i]; i = (i + 1) & mask) {
-        if (slot_hash(s[i]) == tag && key_matches(e[slot_pos(s[i])].key, key, Compare::exact)) {
-            return slot_pos(s[i]);
-        }
+        if (slot_hash(s[i]) != tag) continue;
+        ++key_comparisons;
+        if (key_matches(e[slot_pos(s[i])].key, key, Compare::exact)) return slot_pos(s[i]);
     }
     return -1;
 }
@@ -507,6 +513,7 @@ bool reserve_links(DictNode* d, std::uint32_t pos) noexcept {
 // The first entry, in stored order, whose key is `key` byte for byte, in the
 // group headed by `head`; -1 when there is none.
 std::ptrdiff_t first_same(const DictNode* d, std::string_view key, std::uint32_t head) {
+    ++key_comparisons;
     if (key_matches(d->entries()[head].key, key, Compare::exact)) return head;
     return in_ring(d, kFolded, head) ? find_variant(d, key) : -1;
 }
@@ -615,7 +622,7 @@ void append_entry(DictNode* d, Node* key, Node* value, std::uint32_t hash, std::
     if (make_room(d) && head >= 0 && d->index_bits) {
         std::size_t at;
         bool exact;
-        head = probe_group(d, text_of(key), hash, at, exact);
+        head = probe_group(d, key, hash, at, exact);
     }
     const std::uint32_t pos = d->used;
     if (d->index_bits && head >= 0 && !reserve_links(d, pos)) free_index(d);
@@ -680,8 +687,8 @@ std::ptrdiff_t erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash, std:
 
 // Pairs `from` on of dict_fill by a walk of the entries: for a dictionary
 // without an index. `seen` as in dict_fill (all ones: look for every key).
-void fill_unindexed(DictNode* d, Node* const* pairs, std::size_t from, std::size_t n,
-                    std::uint64_t seen) {
+[[gnu::always_inline]] inline void fill_unindexed(DictNode* d, Node* const* pairs, std::size_t from,
+                                                  std::size_t n, std::uint64_t seen) {
     DictEntry* e = d->entries();
     for (std::size_t i = from; i < n; ++i) {
         Node* key = pairs[2 * i];
@@ -757,7 +764,7 @@ void dict_fill(DictNode* d, Node* const* pairs, const std::uint32_t* hashes, std
         // One probe finds the key's group, or the free slot for a new one.
         std::size_t at;
         bool exact = false;
-        const std::ptrdiff_t head = probe_group(d, text_of(key), hash, at, exact);
+        const std::ptrdiff_t head = probe_group(d, key, hash, at, exact);
         if (head < 0) {
             s[at] = make_slot(hash, d->used);
             e[d->used++] = {key, pairs[2 * i + 1]};
