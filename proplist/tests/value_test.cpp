@@ -193,6 +193,47 @@ TEST(ValueTest, IgnoreCaseIsAsciiOnly) {
     EXPECT_TRUE(d.get("\xc3\xa9T\xc3\xa9", Compare::ignore_case));
 }
 
+// Every ASCII letter folds in every position of texts of every length up to
+// past three 8-byte words, in comparisons, deep equality and lookups (whose
+// index hashes the folded key); the bytes next to the letters do not.
+TEST(ValueTest, EveryLetterFoldsInEveryPosition) {
+    plist::Value small = plist::Value::dictionary();
+    plist::Value large = plist::Value::dictionary();
+    for (int i = 0; i < 20; ++i) large.insert("filler" + std::to_string(i), S("x"));
+    for (std::size_t length = 1; length <= 26; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char letter = 'A'; letter <= 'Z'; ++letter) {
+                std::string upper(length, '5');
+                upper[at] = letter;
+                std::string lower = upper;
+                lower[at] = static_cast<char>(letter - 'A' + 'a');
+                SCOPED_TRACE(upper);
+                ASSERT_TRUE(plist::equal_ignore_case(upper, lower));
+                ASSERT_TRUE(plist::equal(S(upper), S(lower), Compare::ignore_case));
+                ASSERT_FALSE(plist::equal(S(upper), S(lower)));
+                for (plist::Value* d : {&small, &large}) {
+                    d->insert(upper, S("found"));
+                    ASSERT_EQ(d->get(lower, Compare::ignore_case).text(), "found");
+                    ASSERT_FALSE(d->get(lower));
+                    ASSERT_TRUE(d->remove(upper));
+                }
+            }
+            // The neighbours of the letters, 0x20 apart as upper and lower
+            // case are, stay apart.
+            for (const auto& [one, other] : {std::pair{'@', '`'}, {'[', '{'}, {'^', '~'}}) {
+                std::string a(length, '5');
+                a[at] = one;
+                std::string b = a;
+                b[at] = other;
+                ASSERT_FALSE(plist::equal_ignore_case(a, b)) << a;
+                large.insert(a, S("found"));
+                ASSERT_FALSE(large.get(b, Compare::ignore_case)) << a;
+                ASSERT_TRUE(large.remove(a));
+            }
+        }
+    }
+}
+
 // A large dictionary stays correct under many replacements and removals
 // (the editor replaces values in large dictionaries).
 TEST(ValueTest, LargeDictionaryReplacements) {
