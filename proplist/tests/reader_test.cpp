@@ -2,6 +2,7 @@
 // is written as, round trips, and every reader error with its whole message.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,48 @@ TEST_F(RoundTripTest, WrittenValuesReadBack) {
         SCOPED_TRACE(name);
         plist_test::expect_reads(dir_, plist::file_text(value), value);
         plist_test::expect_reads(dir_, plist::describe(value), value);
+    }
+}
+
+// Strings and data from 16 MiB up keep their length in a word of its own:
+// they are built, compared, copied, written, read back and used as keys as
+// any other, on both sides of that size.
+TEST(LargeTextTest, ReadAndWrittenOnBothSidesOf16MiB) {
+    constexpr std::size_t kLimit = std::size_t{1} << 24;
+    for (std::size_t size : {kLimit - 1, kLimit, kLimit + 5}) {
+        SCOPED_TRACE(size);
+        std::string text(size, 'a');
+        for (std::size_t i = 0; i < size; i += 4099) text[i] = static_cast<char>('a' + i % 26);
+        text[size / 2] = ' ';   // quoted
+        text[size - 2] = '\n';  // and an escape near the end
+        text[size - 1] = 'a';
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+
+        const plist::Value string = S(text);
+        const plist::Value data = B(bytes);
+        ASSERT_EQ(string.text().size(), size);
+        ASSERT_TRUE(string.text() == text);
+        ASSERT_EQ(string.text().data()[size], '\0');
+        ASSERT_TRUE(data.text() == bytes);
+        EXPECT_TRUE(plist::equal(string.deep_copy(), string));
+        std::string other = text;
+        other[size - 1] = 'B';
+        EXPECT_FALSE(plist::equal(S(other), string));
+        other[size - 1] = 'A';  // where `text` has 'a'
+        EXPECT_TRUE(plist::equal(S(other), string, plist::Compare::ignore_case));
+
+        plist::Value dict = M({{"s", string}, {"d", data}});
+        dict.insert(string, S("a long key"));
+        const plist::Parsed back = plist::read_text(plist::file_text(dict));
+        ASSERT_TRUE(back) << back.error.message();
+        ASSERT_TRUE(plist::equal(back.value, dict));
+        EXPECT_EQ(back.value.get("s").text().size(), size);
+        EXPECT_EQ(back.value.get("d").text().size(), size);
+        EXPECT_EQ(back.value.get(S(other), plist::Compare::ignore_case).text(), "a long key");
+        const plist::Parsed one_line = plist::read_text(plist::describe(dict));
+        ASSERT_TRUE(one_line) << one_line.error.message();
+        EXPECT_TRUE(plist::equal(one_line.value, dict));
     }
 }
 
