@@ -2,7 +2,6 @@
 // is written as, round trips, and every reader error with its whole message.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
