@@ -418,9 +418,9 @@ inline std::ptrdiff_t probe_group(const DictNode* d, Key key, std::uint32_t hash
     return -1;
 }
 
-// The group member (not its head) whose key is `key` byte for byte, or -1.
-std::ptrdiff_t find_variant(const DictNode* d, std::string_view key) {
-    const std::uint32_t tag = variant_tag(key);
+// The group member (not its head) whose key is `key` byte for byte, the
+// first of them in stored order, or -1; `tag` is variant_tag(key).
+std::ptrdiff_t find_variant(const DictNode* d, std::string_view key, std::uint32_t tag) {
     const Slot* s = slots_of(d);
     const DictEntry* e = d->entries();
     const std::size_t mask = index_size(d) - 1;
@@ -515,21 +515,27 @@ bool reserve_links(DictNode* d, std::uint32_t pos) noexcept {
 std::ptrdiff_t first_same(const DictNode* d, std::string_view key, std::uint32_t head) {
     ++key_comparisons;
     if (key_matches(d->entries()[head].key, key, Compare::exact)) return head;
-    return in_ring(d, kFolded, head) ? find_variant(d, key) : -1;
+    return in_ring(d, kFolded, head) ? find_variant(d, key, variant_tag(key)) : -1;
 }
 
 // Adds entry `pos`, stored after every member of the group headed by `head`,
-// to that group: to its rings and, when its key is new in the group, to
-// the index. Needs reserve_links first.
-void join_group(DictNode* d, std::uint32_t head, std::uint32_t pos) {
-    const std::string_view key = text_of(d->entries()[pos].key);
-    const std::ptrdiff_t same = first_same(d, key, head);
+// to that group: to its rings and, when it is the first of its bytes there
+// (`same`, the first entry of its bytes, is -1), to the index under `tag`
+// (its variant_tag). Needs reserve_links first.
+void join_group(DictNode* d, std::uint32_t head, std::uint32_t pos, std::ptrdiff_t same,
+                std::uint32_t tag) {
     ring_join(d, kFolded, head, pos);
     if (same >= 0) {
         ring_join(d, kSame, static_cast<std::uint32_t>(same), pos);
     } else {
-        index_put(d, variant_tag(key), pos);
+        index_put(d, tag, pos);
     }
+}
+
+// join_group for an entry whose key may be in the group already.
+void join_group(DictNode* d, std::uint32_t head, std::uint32_t pos) {
+    const std::string_view key = text_of(d->entries()[pos].key);
+    join_group(d, head, pos, first_same(d, key, head), variant_tag(key));
 }
 
 // Builds a fresh index big enough for `room` live entries at most 3/4 full.
@@ -580,7 +586,7 @@ Match find_hashed(const DictNode* d, std::string_view key, std::uint32_t hash, C
     const std::ptrdiff_t head = probe_group(d, key, hash, at, exact);
     if (head < 0 || exact || cmp == Compare::ignore_case) return {head, head};
     const bool grouped = in_ring(d, kFolded, static_cast<std::uint32_t>(head));
-    return {grouped ? find_variant(d, key) : -1, head};
+    return {grouped ? find_variant(d, key, variant_tag(key)) : -1, head};
 }
 
 // Makes room for one more entry at the end: squeezes out tombstones when at
@@ -717,16 +723,22 @@ std::ptrdiff_t erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash, std:
 [[gnu::noinline]] bool fill_grouped(DictNode* d, Node* key, Node* value, std::uint32_t hash,
                                     std::uint32_t head, bool exact) {
     const std::string_view k = text_of(key);
+    const std::uint32_t tag = variant_tag(k);
     std::ptrdiff_t same = -1;
     if (exact) {
         same = head;
     } else if (in_ring(d, kFolded, head)) {
-        same = find_variant(d, k);
+        same = find_variant(d, k, tag);
     }
     const bool group_stays = !exact || in_ring(d, kFolded, head);
     if (group_stays && !reserve_links(d, d->used)) return false;
     std::ptrdiff_t now = head;
-    if (same >= 0) now = erase_at(d, static_cast<std::uint32_t>(same), hash, head);
+    std::ptrdiff_t same_after = -1;  // the first of the key's bytes once `same` is gone
+    if (same >= 0) {
+        const auto replaced = static_cast<std::uint32_t>(same);
+        if (in_ring(d, kSame, replaced)) same_after = ring_next(d, kSame, replaced);
+        now = erase_at(d, replaced, hash, head);
+    }
     const std::uint32_t at = d->used;
     d->entries()[at] = {key, value};
     ++d->used;
@@ -734,7 +746,7 @@ std::ptrdiff_t erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash, std:
     if (now < 0) {
         index_put(d, hash, at);
     } else {
-        join_group(d, static_cast<std::uint32_t>(now), at);
+        join_group(d, static_cast<std::uint32_t>(now), at, same_after, tag);
     }
     return true;
 }
