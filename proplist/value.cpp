@@ -653,7 +653,8 @@ void append_entry(DictNode* d, Node* key, Node* value, std::uint32_t hash, std::
 std::ptrdiff_t erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash, std::ptrdiff_t head) {
     DictEntry* e = d->entries();
     if (d->index_bits) {
-        // The first of its key's bytes takes over in the index from `pos`.
+        // The next entry of the same bytes, which takes over from `pos` in
+        // the index when `pos` is the first of them.
         std::ptrdiff_t same = -1;
         if (in_ring(d, kSame, pos)) same = ring_next(d, kSame, pos);
         if (!in_ring(d, kFolded, pos)) {
@@ -691,8 +692,9 @@ std::ptrdiff_t erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash, std:
     return head;
 }
 
-// Pairs `from` on of dict_fill by a walk of the entries: for a dictionary
-// without an index. `seen` as in dict_fill (all ones: look for every key).
+// dict_fill from pair `from` on, for a dictionary without an index: each
+// key looked for by a walk of the entries. `seen`: see dict_fill (all ones:
+// look for every key).
 [[gnu::always_inline]] inline void fill_unindexed(DictNode* d, Node* const* pairs, std::size_t from,
                                                   std::size_t n, std::uint64_t seen) {
     DictEntry* e = d->entries();
@@ -1020,8 +1022,9 @@ Node* copy_node(const Node* n) {
                 out[c->used++] = {Access::take(key), Access::take(value)};
                 ++c->live;
             }
-            // The keys are those of a dictionary: no two alike, and one index
-            // built at the end.
+            // The entries come over as they stand (a key left twice by a
+            // case-insensitive insert included), and one index is built at
+            // the end.
             if (c->live > kSmallDict) index_rebuild(c, c->live);
             Access::take(guard);
             return c;
