@@ -485,11 +485,9 @@ void ring_leave(DictNode* d, Ring r, std::uint32_t pos) {
     link_of(d, r, pos)[0] = link_of(d, r, pos)[1] = 0;
 }
 
-// Room in the case links for position `pos` (and every other position of
-// the entry block); false, the index unchanged, when there is no memory.
-bool reserve_links(DictNode* d, std::uint32_t pos) noexcept {
+// reserve_links when the case links are to be made or grown.
+[[gnu::noinline]] bool grow_links(DictNode* d, std::uint32_t pos) noexcept {
     const std::uint64_t have = case_link_count(d);
-    if (pos < have) return true;
     const std::uint64_t count = std::max<std::uint64_t>(d->cap, std::uint64_t{pos} + 1);
     const std::size_t slot_bytes = index_size(d) * sizeof(Slot);
     char* block;
@@ -508,6 +506,12 @@ bool reserve_links(DictNode* d, std::uint32_t pos) noexcept {
     d->index = reinterpret_cast<std::uint32_t*>(block);
     d->meta |= kCaseLinks;
     return true;
+}
+
+// Room in the case links for position `pos` (and every other position of
+// the entry block); false, the index unchanged, when there is no memory.
+inline bool reserve_links(DictNode* d, std::uint32_t pos) noexcept {
+    return pos < case_link_count(d) || grow_links(d, pos);
 }
 
 // The first entry, in stored order, whose key is `key` byte for byte, in the
