@@ -188,7 +188,7 @@ std::string keys_file(std::size_t n, bool variants) {
                 key[at] = static_cast<char>('a' + rest % 26);
             }
         }
-        char value[16];
+        char value[32];
         std::snprintf(value, sizeof value, "v%06zu", i);
         text += "    " + key + " = " + value + ";\n";
     }
