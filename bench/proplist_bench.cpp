@@ -1,17 +1,22 @@
 // Benchmark of the property-list library against the python3-openstep-plist
 // module, run side by side: parse and write throughput on a generated 10 MB
 // dictionary of mixed settings content and a 10 KB settings file, and the
-// memory a parsed tree takes against its file's size.
+// memory a parsed tree takes against its file's size. Then a dictionary of
+// 32,768 case variants of one 17-letter key against one of as many other
+// keys of that length, files of the same size: reading each, and looking up
+// every key under both comparisons (goal: the variants cost at most twice
+// what the other keys do).
 //
 // Usage: proplist_bench [--python PATH] [--script PATH] [--keep DIR]
-// (`--memory FILE COPIES` and `--speed FILE ROUNDS REPS` are the fresh
-// processes it starts for its own figures.)
+// (`--memory FILE COPIES`, `--speed FILE ROUNDS REPS` and `--lookups FILE
+// ROUNDS` are the fresh processes it starts for its own figures.)
 // The generated content is the same on every run (fixed seed). The Python
 // side runs bench/proplist_bench.py on the same files; its figures come back
 // on its standard output.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -165,6 +170,31 @@ std::string settings_file() {
     return plist::file_text(d);
 }
 
+// A dictionary of `n` keys of 17 letters: case variants of one key (`variants`),
+// or keys that differ in their letters. Both files have the same size.
+std::string keys_file(std::size_t n, bool variants) {
+    std::string text = "{\n";
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string key = "abcdefghijklmnopq";
+        if (variants) {
+            for (std::size_t at = 0; at < key.size(); ++at) {
+                if ((i >> at) & 1) key[at] = static_cast<char>(key[at] - 'a' + 'A');
+            }
+        } else {
+            // The number in base 26 in the last letters of the key.
+            std::size_t rest = i;
+            for (std::size_t at = key.size(); at-- > 0 && (rest > 0 || at + 4 >= key.size());
+                 rest /= 26) {
+                key[at] = static_cast<char>('a' + rest % 26);
+            }
+        }
+        char value[32];
+        std::snprintf(value, sizeof value, "v%06zu", i);
+        text += "    " + key + " = " + value + ";\n";
+    }
+    return text + "}\n";
+}
+
 // ---------------------------------------------------------------------------
 // Measuring.
 
@@ -224,6 +254,47 @@ Figures measure_ours(const std::string& text, int rounds, int reps) {
     std::size_t written = 0;
     f.write_mbs = mb / best_seconds(rounds, reps, [&] { written = plist::file_text(tree).size(); });
     if (written != text.size()) std::fprintf(stderr, "warning: written size differs\n");
+    return f;
+}
+
+// Seconds to read the file, and per lookup of every key exactly and of every
+// key in upper case under ignore_case; best of `rounds`.
+struct LookupFigures {
+    double parse = 0;
+    double exact = 0;
+    double folded = 0;
+};
+
+LookupFigures measure_lookups(const std::string& text, int rounds) {
+    LookupFigures f;
+    f.parse = best_seconds(rounds, 1, [&] {
+        if (!plist::read_text(text)) std::abort();
+    });
+    const plist::Value tree = plist::read_text(text).value;
+    std::vector<std::string> keys, upper;
+    for (const auto& entry : tree.entries()) {
+        keys.emplace_back(entry.key.text());
+        std::string u(entry.key.text());
+        for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        upper.push_back(u);
+    }
+    std::size_t found = 0;
+    const double n = static_cast<double>(keys.size());
+    f.exact = best_seconds(rounds, 1,
+                           [&] {
+                               for (const std::string& k : keys) found += tree.get(k) ? 1 : 0;
+                           }) /
+              n;
+    f.folded = best_seconds(rounds, 1,
+                            [&] {
+                                for (const std::string& k : upper) {
+                                    found += tree.get(k, plist::Compare::ignore_case) ? 1 : 0;
+                                }
+                            }) /
+               n;
+    if (found != 2 * keys.size() * static_cast<std::size_t>(rounds)) {
+        std::fprintf(stderr, "warning: a lookup found nothing\n");
+    }
     return f;
 }
 
@@ -325,6 +396,11 @@ int main(int argc, char** argv) {
         std::printf("%f\n", tree_memory_ratio(read_whole(argv[2]), std::atoi(argv[3])));
         return 0;
     }
+    if (argc == 4 && std::string(argv[1]) == "--lookups") {
+        LookupFigures f = measure_lookups(read_whole(argv[2]), std::atoi(argv[3]));
+        std::printf("parse %.9f\nexact %.12f\nfolded %.12f\n", f.parse, f.exact, f.folded);
+        return 0;
+    }
     if (argc == 5 && std::string(argv[1]) == "--speed") {
         Figures f = measure_ours(read_whole(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
         std::printf("parse %f\nwrite %f\n", f.parse_mbs, f.write_mbs);
@@ -364,6 +440,11 @@ int main(int argc, char** argv) {
     std::string small_path = dir + "/settings.plist";
     std::ofstream(big_path, std::ios::binary) << big;
     std::ofstream(small_path, std::ios::binary) << small;
+    constexpr std::size_t kKeys = 32768;
+    const std::string variants_path = dir + "/case-variants.plist";
+    const std::string others_path = dir + "/other-keys.plist";
+    std::ofstream(variants_path, std::ios::binary) << keys_file(kKeys, true);
+    std::ofstream(others_path, std::ios::binary) << keys_file(kKeys, false);
 
     double big_memory = std::atof(run_self("--memory " + big_path + " 1").c_str());
     double small_memory = std::atof(run_self("--memory " + small_path + " 200").c_str());
@@ -383,9 +464,35 @@ int main(int argc, char** argv) {
         small_record.add(ours_small, py_small);
         big_record.add(ours_big, py_big);
     }
+    // Case variants against other keys, in turns as above.
+    std::vector<double> parse_ratios, exact_ratios, folded_ratios;
+    LookupFigures variants_best{1e30, 1e30, 1e30}, others_best{1e30, 1e30, 1e30};
+    const auto lookups = [&](const std::string& path, LookupFigures& best) {
+        LookupFigures f;
+        std::istringstream in(run_self("--lookups " + path + " 5"));
+        std::string word;
+        while (in >> word) {
+            if (word == "parse") in >> f.parse;
+            if (word == "exact") in >> f.exact;
+            if (word == "folded") in >> f.folded;
+        }
+        best.parse = std::min(best.parse, f.parse);
+        best.exact = std::min(best.exact, f.exact);
+        best.folded = std::min(best.folded, f.folded);
+        return f;
+    };
+    for (int turn = 0; turn < 7 && ok; ++turn) {
+        const LookupFigures v = lookups(variants_path, variants_best);
+        const LookupFigures o = lookups(others_path, others_best);
+        ok = v.parse > 0 && o.parse > 0;
+        parse_ratios.push_back(v.parse / o.parse);
+        exact_ratios.push_back(v.exact / o.exact);
+        folded_ratios.push_back(v.folded / o.folded);
+    }
     if (keep.empty()) {
-        unlink(big_path.c_str());
-        unlink(small_path.c_str());
+        for (const std::string& path : {big_path, small_path, variants_path, others_path}) {
+            unlink(path.c_str());
+        }
         rmdir(dir.c_str());
     }
     if (!ok) {
@@ -394,5 +501,18 @@ int main(int argc, char** argv) {
     }
     report("10 MB dictionary", big.size(), big_record, big_memory);
     report("10 KB settings file", small.size(), small_record, small_memory);
+    std::printf("%zu case variants of one 17-letter key against as many other keys\n", kKeys);
+    const auto line = [](const char* what, double variants, double others, double unit,
+                         const char* unit_name, const std::vector<double>& ratios) {
+        const double m = median(ratios);
+        std::printf(
+            "  %-22s variants %8.2f %s   other keys %8.2f %s   ratio, median of turns "
+            "%5.2fx (goal <= 2x)%s\n",
+            what, variants * unit, unit_name, others * unit, unit_name, m,
+            m <= 2 ? "" : "  MISSED");
+    };
+    line("read:", variants_best.parse, others_best.parse, 1e3, "ms", parse_ratios);
+    line("exact lookup:", variants_best.exact, others_best.exact, 1e9, "ns", exact_ratios);
+    line("ignore_case lookup:", variants_best.folded, others_best.folded, 1e9, "ns", folded_ratios);
     return 0;
 }

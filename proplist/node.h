@@ -39,6 +39,8 @@ inline constexpr std::uint32_t kOnHeap = 0x10;  // container items moved to a se
 inline constexpr unsigned kLenShift = 8;        // top 24 bits: a short text's length, or the
                                                 // number of inline slots of a container
 inline constexpr std::size_t kMaxShortLen = (std::size_t{1} << 24) - 1;
+// A dictionary's index block goes on with the case links of its entries.
+inline constexpr std::uint32_t kCaseLinks = 0x20;
 
 struct Node {
     std::uint32_t refs;
@@ -85,9 +87,14 @@ struct DictEntry {
 
 // Dictionary: entries in stored order, removed ones left as tombstones and
 // squeezed out when the block is full, so replacing a key is O(1) amortised.
-// Dictionaries above kSmallDict entries get a hash index of entry positions
-// keyed by the ASCII-folded key, which serves exact and case-insensitive
-// lookups alike (exact ones compare the bytes after the probe).
+// Dictionaries above kSmallDict entries get a hash index of entry positions.
+// Keys equal but for letter case form a group, whose first entry in stored
+// order (its head) stands in the index under the hash of the ASCII-folded
+// key: that one probe answers a case-insensitive lookup, and an exact one
+// for nearly every key. The group's other entries stand under the hash of
+// their exact bytes, and the members of a group are linked in stored order
+// (`kCaseLinks`), so that no lookup or insert walks the group: thousands of
+// case variants of one key cost what as many different keys do.
 struct DictNode : Node {
     std::uint32_t used;        // entries in use, tombstones included
     std::uint32_t cap;         // entries the block holds
@@ -259,10 +266,13 @@ inline std::uint64_t fold8(std::uint64_t x) {
     return x | (upper >> 2);
 }
 
-// Hash of a key with ASCII letters folded, so that keys equal under either
-// comparison land on the same chain. Keys of up to 16 bytes, nearly all of
-// them, take two loads that may overlap and no loop.
-inline std::uint32_t folded_hash(std::string_view key) {
+// Hash of a key, with ASCII letters folded (`Fold`) or as it stands: 31 bits,
+// so that the index can tell the slots of case variants by the top bit.
+// Keys of up to 16 bytes, nearly all of them, take two loads that may
+// overlap and no loop.
+template <bool Fold>
+inline std::uint32_t key_hash(std::string_view key) {
+    const auto mix = [](std::uint64_t x) { return Fold ? fold8(x) : x; };
     const char* p = key.data();
     std::size_t n = key.size();
     std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
@@ -271,8 +281,8 @@ inline std::uint32_t folded_hash(std::string_view key) {
         for (; n > 16; p += 16, n -= 16) {
             std::memcpy(&a, p, 8);
             std::memcpy(&b, p + 8, 8);
-            h = (h ^ fold8(a)) * 0xff51afd7ed558ccdull;
-            h = (h ^ (h >> 29) ^ fold8(b)) * 0xc4ceb9fe1a85ec53ull;
+            h = (h ^ mix(a)) * 0xff51afd7ed558ccdull;
+            h = (h ^ (h >> 29) ^ mix(b)) * 0xc4ceb9fe1a85ec53ull;
         }
         // The last 16 bytes, overlapping those before.
         p += n;
@@ -292,12 +302,20 @@ inline std::uint32_t folded_hash(std::string_view key) {
             (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
             (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
     }
-    h = (h ^ fold8(a)) * 0xff51afd7ed558ccdull;
-    h = (h ^ (h >> 29) ^ fold8(b)) * 0xc4ceb9fe1a85ec53ull;
+    h = (h ^ mix(a)) * 0xff51afd7ed558ccdull;
+    h = (h ^ (h >> 29) ^ mix(b)) * 0xc4ceb9fe1a85ec53ull;
     // The high half of a product depends on every bit of the factors.
     h = (h ^ (h >> 32)) * 0x9e3779b97f4a7c15ull;
-    return static_cast<std::uint32_t>(h >> 32);
+    return static_cast<std::uint32_t>(h >> 33);
 }
+
+// The index hash of a group's head: keys equal under either comparison get
+// the same one.
+inline std::uint32_t folded_hash(std::string_view key) { return key_hash<true>(key); }
+
+// Key comparisons made through the index of large dictionaries by lookups
+// and inserts on this thread: a count for tests that no chain is walked.
+inline thread_local std::uint64_t key_comparisons = 0;
 
 // The file form in the writer's own buffer (writer.cpp): a save writes it
 // as it is, without copying a large text into a string first.

@@ -176,7 +176,10 @@ Parsed read_file(const std::string& path);
 // database); "~name/..." that user's home; an unknown user leaves the path.
 std::string expand_tilde(std::string_view path);
 
-// The one-line text form; "" for none.
+// The one-line text form; "" for none. Bytes from 0x80 up are written as
+// they are, except in a string that is UTF-8 but for UTF-16 surrogates on
+// their own (as "\UD800" without its pair reads): those are written back as
+// such escapes, so that readers that take the file as UTF-8 can read it.
 std::string describe(const Value& value);
 
 // The file form: the tokens of `describe` spread over lines, ending with a

@@ -119,13 +119,42 @@ std::size_t dict_block_size(std::uint32_t slots) {
     return sizeof(DictNode) + std::size_t{slots} * sizeof(DictEntry);
 }
 
-// Index slots: high 32 bits the folded hash, low 32 bits position + 1.
+// Index slots: high 32 bits a tag, low 32 bits position + 1. The head of a
+// group of case variants is tagged with the folded hash of its key, the
+// group's other entries with kVariant and the exact hash of theirs.
 using Slot = std::uint64_t;
+constexpr std::uint32_t kVariant = 0x80000000u;
+
+std::size_t index_size(const DictNode* d) { return std::size_t{1} << d->index_bits; }
+
+// With kCaseLinks the index block goes on after its slots with the number of
+// positions linked, then for each position two rings (see Ring) of two words
+// each: the previous and the next member (position + 1; 0 when it is in no
+// ring with another), the members of a ring going round in stored order.
+constexpr std::size_t kLinkBytes = 4 * sizeof(std::uint32_t);  // per position
+
+std::uint64_t case_link_count(const DictNode* d) {
+    if (!(d->meta & kCaseLinks)) return 0;
+    std::uint64_t n;
+    std::memcpy(&n, reinterpret_cast<const Slot*>(d->index) + index_size(d), sizeof n);
+    return n;
+}
+
+std::uint32_t* case_links(const DictNode* d) {
+    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<Slot*>(d->index) + index_size(d) + 1);
+}
+
+std::size_t index_block_bytes(const DictNode* d) {
+    std::size_t bytes = index_size(d) * sizeof(Slot);
+    if (d->meta & kCaseLinks) bytes += sizeof(Slot) + case_link_count(d) * kLinkBytes;
+    return bytes;
+}
 
 void free_index(DictNode* d) noexcept {
-    if (d->index_bits) large_free(d->index, (std::size_t{1} << d->index_bits) * sizeof(Slot));
+    if (d->index_bits) large_free(d->index, index_block_bytes(d));
     d->index = nullptr;
     d->index_bits = 0;
+    d->meta &= ~kCaseLinks;
 }
 
 // Containers keep their item counts in 32 bits.
@@ -322,32 +351,29 @@ inline std::uint32_t slot_hash(Slot s) { return static_cast<std::uint32_t>(s >> 
 
 inline Slot* slots_of(const DictNode* d) { return reinterpret_cast<Slot*>(d->index); }
 
+inline std::uint32_t variant_tag(std::string_view key) { return key_hash<false>(key) | kVariant; }
+
 void index_put(DictNode* d, std::uint32_t hash, std::uint32_t pos) {
     Slot* s = slots_of(d);
-    std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
+    std::size_t mask = index_size(d) - 1;
     std::size_t i = hash & mask;
     while (s[i]) i = (i + 1) & mask;
     s[i] = make_slot(hash, pos);
 }
 
-// Builds a fresh index big enough for `room` live entries at most 3/4 full.
-void index_rebuild(DictNode* d, std::size_t room) {
-    std::uint32_t bits = 4;
-    while ((std::size_t{1} << bits) * 3 / 4 < room) ++bits;
-    free_index(d);
-    d->index =
-        static_cast<std::uint32_t*>(large_alloc((std::size_t{1} << bits) * sizeof(Slot), true));
-    d->index_bits = bits;
-    const DictEntry* e = d->entries();
-    for (std::uint32_t i = 0; i < d->used; ++i) {
-        if (e[i].key) index_put(d, folded_hash(text_of(e[i].key)), i);
-    }
+// Points the slot of entry `pos` at entry `to` instead.
+void index_move(DictNode* d, std::uint32_t hash, std::uint32_t pos, std::uint32_t to) {
+    Slot* s = slots_of(d);
+    std::size_t mask = index_size(d) - 1;
+    std::size_t i = hash & mask;
+    while (slot_pos(s[i]) != pos) i = (i + 1) & mask;
+    s[i] = make_slot(hash, to);
 }
 
 // Removes the slot of entry `pos` (linear probing, backward-shift deletion).
 void index_erase(DictNode* d, std::uint32_t hash, std::uint32_t pos) {
     Slot* s = slots_of(d);
-    std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
+    std::size_t mask = index_size(d) - 1;
     std::size_t i = hash & mask;
     while (slot_pos(s[i]) != pos) i = (i + 1) & mask;
     std::size_t j = i;
@@ -365,32 +391,213 @@ void index_erase(DictNode* d, std::uint32_t hash, std::uint32_t pos) {
     s[i] = 0;
 }
 
-std::ptrdiff_t find_hashed(const DictNode* d, std::string_view key, std::uint32_t hash,
-                           Compare cmp) {
-    const DictEntry* e = d->entries();
-    if (!d->index_bits) {
-        for (std::uint32_t i = 0; i < d->used; ++i) {
-            if (e[i].key && key_matches(e[i].key, key, cmp)) return i;
-        }
-        return -1;
-    }
-    // Keys equal under the comparison share a chain; the first in stored
-    // order is the one with the lowest position, wherever it sits in the chain.
+inline std::string_view text_of(std::string_view text) { return text; }
+
+// The head of the group of `key` (the first entry, in stored order, whose
+// key equals it ignoring case), or -1 with `at` on the free slot that ends
+// the chain. `exact` tells whether the head's key is `key` byte for byte.
+// `key` is a text or a key node, whose bytes are then reached only when a
+// slot's hash matches: a reader's large dictionary would otherwise wait for
+// each key's node.
+template <class Key>
+inline std::ptrdiff_t probe_group(const DictNode* d, Key key, std::uint32_t hash, std::size_t& at,
+                                  bool& exact) {
     const Slot* s = slots_of(d);
-    std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
-    std::ptrdiff_t best = -1;
-    for (std::size_t i = hash & mask; s[i]; i = (i + 1) & mask) {
-        if (slot_hash(s[i]) != hash) continue;
-        std::uint32_t pos = slot_pos(s[i]);
-        if ((best < 0 || pos < best) && key_matches(e[pos].key, key, cmp)) best = pos;
+    const DictEntry* e = d->entries();
+    const std::size_t mask = index_size(d) - 1;
+    for (at = hash & mask; s[at]; at = (at + 1) & mask) {
+        if (slot_hash(s[at]) != hash) continue;
+        const std::uint32_t pos = slot_pos(s[at]);
+        const std::string_view have = text_of(e[pos].key);
+        const std::string_view want = text_of(key);
+        if (have.size() != want.size()) continue;
+        ++key_comparisons;
+        exact = std::memcmp(have.data(), want.data(), want.size()) == 0;
+        if (exact || equal_ignore_case(have, want)) return pos;
     }
-    return best;
+    return -1;
+}
+
+// The group member (not its head) whose key is `key` byte for byte, the
+// first of them in stored order, or -1; `tag` is variant_tag(key).
+std::ptrdiff_t find_variant(const DictNode* d, std::string_view key, std::uint32_t tag) {
+    const Slot* s = slots_of(d);
+    const DictEntry* e = d->entries();
+    const std::size_t mask = index_size(d) - 1;
+    for (std::size_t i = tag & mask; s[i]; i = (i + 1) & mask) {
+        if (slot_hash(s[i]) != tag) continue;
+        ++key_comparisons;
+        if (key_matches(e[slot_pos(s[i])].key, key, Compare::exact)) return slot_pos(s[i]);
+    }
+    return -1;
+}
+
+// The two rings of case_links: the entries whose keys are equal ignoring
+// case, and those whose keys are the same bytes (a case-insensitive insert
+// may leave a key twice).
+enum Ring : std::size_t { kFolded = 0, kSame = 1 };
+
+inline std::uint32_t* link_of(const DictNode* d, Ring r, std::uint32_t pos) {
+    return case_links(d) + 4 * std::size_t{pos} + 2 * r;
+}
+inline bool in_ring(const DictNode* d, Ring r, std::uint32_t pos) {
+    return pos < case_link_count(d) && link_of(d, r, pos)[0] != 0;
+}
+inline std::uint32_t ring_prev(const DictNode* d, Ring r, std::uint32_t pos) {
+    return link_of(d, r, pos)[0] - 1;
+}
+inline std::uint32_t ring_next(const DictNode* d, Ring r, std::uint32_t pos) {
+    return link_of(d, r, pos)[1] - 1;
+}
+inline void set_links(DictNode* d, Ring r, std::uint32_t pos, std::uint32_t prev,
+                      std::uint32_t next) {
+    link_of(d, r, pos)[0] = prev + 1;
+    link_of(d, r, pos)[1] = next + 1;
+}
+// Whether `pos` comes first in stored order among the members of its ring.
+inline bool ring_first(const DictNode* d, Ring r, std::uint32_t pos) {
+    return !in_ring(d, r, pos) || ring_prev(d, r, pos) > pos;
+}
+
+// Adds `pos`, stored after every member of the ring of `first`, to that ring.
+void ring_join(DictNode* d, Ring r, std::uint32_t first, std::uint32_t pos) {
+    if (!in_ring(d, r, first)) {
+        set_links(d, r, first, pos, pos);
+        set_links(d, r, pos, first, first);
+        return;
+    }
+    const std::uint32_t last = ring_prev(d, r, first);
+    link_of(d, r, last)[1] = pos + 1;
+    set_links(d, r, pos, last, first);
+    link_of(d, r, first)[0] = pos + 1;
+}
+
+void ring_leave(DictNode* d, Ring r, std::uint32_t pos) {
+    if (!in_ring(d, r, pos)) return;
+    const std::uint32_t prev = ring_prev(d, r, pos);
+    const std::uint32_t next = ring_next(d, r, pos);
+    if (prev == next) {
+        link_of(d, r, prev)[0] = link_of(d, r, prev)[1] = 0;  // the other one stands alone again
+    } else {
+        link_of(d, r, prev)[1] = next + 1;
+        link_of(d, r, next)[0] = prev + 1;
+    }
+    link_of(d, r, pos)[0] = link_of(d, r, pos)[1] = 0;
+}
+
+// reserve_links when the case links are to be made or grown.
+[[gnu::noinline]] bool grow_links(DictNode* d, std::uint32_t pos) noexcept {
+    const std::uint64_t have = case_link_count(d);
+    const std::uint64_t count = std::max<std::uint64_t>(d->cap, std::uint64_t{pos} + 1);
+    const std::size_t slot_bytes = index_size(d) * sizeof(Slot);
+    char* block;
+    try {
+        block = static_cast<char*>(large_alloc(slot_bytes + sizeof(Slot) + count * kLinkBytes));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::memcpy(block, d->index, slot_bytes);
+    std::memcpy(block + slot_bytes, &count, sizeof count);
+    char* links = block + slot_bytes + sizeof(Slot);
+    const std::size_t kept = have * kLinkBytes;
+    if (kept) std::memcpy(links, case_links(d), kept);
+    std::memset(links + kept, 0, (count - have) * kLinkBytes);
+    large_free(d->index, index_block_bytes(d));
+    d->index = reinterpret_cast<std::uint32_t*>(block);
+    d->meta |= kCaseLinks;
+    return true;
+}
+
+// Room in the case links for position `pos` (and every other position of
+// the entry block); false, the index unchanged, when there is no memory.
+inline bool reserve_links(DictNode* d, std::uint32_t pos) noexcept {
+    return pos < case_link_count(d) || grow_links(d, pos);
+}
+
+// The first entry, in stored order, whose key is `key` byte for byte, in the
+// group headed by `head`; -1 when there is none.
+std::ptrdiff_t first_same(const DictNode* d, std::string_view key, std::uint32_t head) {
+    ++key_comparisons;
+    if (key_matches(d->entries()[head].key, key, Compare::exact)) return head;
+    return in_ring(d, kFolded, head) ? find_variant(d, key, variant_tag(key)) : -1;
+}
+
+// Adds entry `pos`, stored after every member of the group headed by `head`,
+// to that group: to its rings and, when it is the first of its bytes there
+// (`same`, the first entry of its bytes, is -1), to the index under `tag`
+// (its variant_tag). Needs reserve_links first.
+void join_group(DictNode* d, std::uint32_t head, std::uint32_t pos, std::ptrdiff_t same,
+                std::uint32_t tag) {
+    ring_join(d, kFolded, head, pos);
+    if (same >= 0) {
+        ring_join(d, kSame, static_cast<std::uint32_t>(same), pos);
+    } else {
+        index_put(d, tag, pos);
+    }
+}
+
+// join_group for an entry whose key may be in the group already.
+void join_group(DictNode* d, std::uint32_t head, std::uint32_t pos) {
+    const std::string_view key = text_of(d->entries()[pos].key);
+    join_group(d, head, pos, first_same(d, key, head), variant_tag(key));
+}
+
+// Builds a fresh index big enough for `room` live entries at most 3/4 full.
+// Without memory for the case links it leaves the dictionary without an
+// index, which lookups then do without.
+void index_rebuild(DictNode* d, std::size_t room) {
+    std::uint32_t bits = 4;
+    while ((std::size_t{1} << bits) * 3 / 4 < room) ++bits;
+    free_index(d);
+    d->index =
+        static_cast<std::uint32_t*>(large_alloc((std::size_t{1} << bits) * sizeof(Slot), true));
+    d->index_bits = bits;
+    const DictEntry* e = d->entries();
+    for (std::uint32_t i = 0; i < d->used; ++i) {
+        if (!e[i].key) continue;
+        const std::string_view key = text_of(e[i].key);
+        const std::uint32_t hash = folded_hash(key);
+        std::size_t at;
+        bool exact;
+        const std::ptrdiff_t head = probe_group(d, key, hash, at, exact);
+        if (head < 0) {
+            slots_of(d)[at] = make_slot(hash, i);
+        } else if (reserve_links(d, i)) {
+            join_group(d, static_cast<std::uint32_t>(head), i);
+        } else {
+            free_index(d);
+            return;
+        }
+    }
+}
+
+// Where the entry that a lookup matched stands, and the head of its group.
+struct Match {
+    std::ptrdiff_t pos = -1;   // the entry that matches under the comparison
+    std::ptrdiff_t head = -1;  // the head of the key's group (dictionaries with an index)
+};
+
+Match find_hashed(const DictNode* d, std::string_view key, std::uint32_t hash, Compare cmp) {
+    if (!d->index_bits) {
+        const DictEntry* e = d->entries();
+        for (std::uint32_t i = 0; i < d->used; ++i) {
+            if (e[i].key && key_matches(e[i].key, key, cmp)) return {i, -1};
+        }
+        return {};
+    }
+    std::size_t at;
+    bool exact = false;
+    const std::ptrdiff_t head = probe_group(d, key, hash, at, exact);
+    if (head < 0 || exact || cmp == Compare::ignore_case) return {head, head};
+    const bool grouped = in_ring(d, kFolded, static_cast<std::uint32_t>(head));
+    return {grouped ? find_variant(d, key, variant_tag(key)) : -1, head};
 }
 
 // Makes room for one more entry at the end: squeezes out tombstones when at
-// least half the block is tombstones, else grows the block.
-void make_room(DictNode* d) {
-    if (d->used < d->cap) return;
+// least half the block is tombstones, else grows the block. Returns whether
+// entries changed position.
+bool make_room(DictNode* d) {
+    if (d->used < d->cap) return false;
     DictEntry* e = d->entries();
     if (d->live <= d->cap / 2 && d->live < d->used) {
         std::uint32_t out = 0;
@@ -399,7 +606,7 @@ void make_room(DictNode* d) {
         }
         d->used = out;
         if (d->index_bits) index_rebuild(d, d->live + 1);
-        return;
+        return true;
     }
     if (d->cap >= kMaxItems) throw std::length_error("dictionary too large");
     std::size_t cap = std::size_t{d->live} * 2;
@@ -417,71 +624,153 @@ void make_room(DictNode* d) {
     d->cap = static_cast<std::uint32_t>(cap);
     d->used = out;
     if (d->index_bits && moved) index_rebuild(d, cap);
+    return moved;
 }
 
-// Adds an entry at the end without looking for an existing key.
-void append_hashed(DictNode* d, Node* key, Node* value, std::uint32_t hash) {
-    make_room(d);
-    std::uint32_t pos = d->used++;
+// Adds an entry at the end, to the group of `head` when that is not -1.
+void append_entry(DictNode* d, Node* key, Node* value, std::uint32_t hash, std::ptrdiff_t head) {
+    if (make_room(d) && head >= 0 && d->index_bits) {
+        std::size_t at;
+        bool exact;
+        head = probe_group(d, key, hash, at, exact);
+    }
+    const std::uint32_t pos = d->used;
+    if (d->index_bits && head >= 0 && !reserve_links(d, pos)) free_index(d);
     d->entries()[pos] = {key, value};
+    ++d->used;
     ++d->live;
     if (d->index_bits) {
-        if (std::size_t{d->live} > (std::size_t{1} << d->index_bits) * 3 / 4) {
+        if (std::size_t{d->live} > index_size(d) * 3 / 4) {
             index_rebuild(d, std::size_t{d->live} * 2);
-        } else {
+        } else if (head < 0) {
             index_put(d, hash, pos);
+        } else {
+            join_group(d, static_cast<std::uint32_t>(head), pos);
         }
     } else if (d->live > kSmallDict) {
         index_rebuild(d, d->cap > d->live ? d->cap : d->live);
     }
 }
 
-void erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash) {
-    DictEntry& e = d->entries()[pos];
-    if (d->index_bits) index_erase(d, hash, pos);
-    Node* key = e.key;
-    Node* value = e.value;
-    e.key = nullptr;
-    e.value = nullptr;
+// Removes entry `pos`, whose group has the head `head`, under the folded
+// hash of its key; returns the head of that group afterwards (-1: none left).
+std::ptrdiff_t erase_at(DictNode* d, std::uint32_t pos, std::uint32_t hash, std::ptrdiff_t head) {
+    DictEntry* e = d->entries();
+    if (d->index_bits) {
+        // The next entry of the same bytes, which takes over from `pos` in
+        // the index when `pos` is the first of them.
+        std::ptrdiff_t same = -1;
+        if (in_ring(d, kSame, pos)) same = ring_next(d, kSame, pos);
+        if (!in_ring(d, kFolded, pos)) {
+            index_erase(d, hash, pos);
+            head = -1;
+        } else if (ring_first(d, kFolded, pos)) {
+            // The head of a group: the next member takes its slot.
+            const std::uint32_t next = ring_next(d, kFolded, pos);
+            if (next != same) index_erase(d, variant_tag(text_of(e[next].key)), next);
+            index_move(d, hash, pos, next);
+            if (same >= 0 && same != next) {
+                index_put(d, variant_tag(text_of(e[pos].key)), static_cast<std::uint32_t>(same));
+            }
+            head = next;
+        } else if (ring_first(d, kSame, pos)) {
+            const std::uint32_t tag = variant_tag(text_of(e[pos].key));
+            if (same >= 0) {
+                index_move(d, tag, pos, static_cast<std::uint32_t>(same));
+            } else {
+                index_erase(d, tag, pos);
+            }
+        }
+        ring_leave(d, kFolded, pos);
+        ring_leave(d, kSame, pos);
+    }
+    Node* key = e[pos].key;
+    Node* value = e[pos].value;
+    e[pos].key = nullptr;
+    e[pos].value = nullptr;
     --d->live;
     if (pos + 1 == d->used) --d->used;  // a removed last entry needs no tombstone
     if (d->live == 0) d->used = 0;
     release(key);
     release(value);
+    return head;
+}
+
+// dict_fill from pair `from` on, for a dictionary without an index: each
+// key looked for by a walk of the entries. `seen`: see dict_fill (all ones:
+// look for every key).
+[[gnu::always_inline]] inline void fill_unindexed(DictNode* d, Node* const* pairs, std::size_t from,
+                                                  std::size_t n, std::uint64_t seen) {
+    DictEntry* e = d->entries();
+    for (std::size_t i = from; i < n; ++i) {
+        Node* key = pairs[2 * i];
+        std::string_view k = text_of(key);
+        unsigned mark = static_cast<unsigned>(k.size());
+        if (!k.empty()) {
+            mark += static_cast<unsigned char>(k.front()) * 7u +
+                    static_cast<unsigned char>(k.back()) * 3u;
+        }
+        const std::uint64_t bit = std::uint64_t{1} << (mark & 63);
+        if (seen & bit) {
+            std::uint32_t j = 0;
+            while (j < d->used && !(e[j].key && key_matches(e[j].key, k, Compare::exact))) ++j;
+            if (j < d->used) erase_at(d, j, 0, -1);
+        }
+        seen |= bit;
+        e[d->used++] = {key, pairs[2 * i + 1]};
+        ++d->live;
+    }
+}
+
+// dict_fill for a key whose group, headed by `head`, is in the dictionary
+// already (`exact`: the head is the key byte for byte): replaces the entry
+// of the same bytes, if any, and adds the key to the group. Returns false,
+// having changed nothing, when there is no memory for the case links.
+[[gnu::noinline]] bool fill_grouped(DictNode* d, Node* key, Node* value, std::uint32_t hash,
+                                    std::uint32_t head, bool exact) {
+    const std::string_view k = text_of(key);
+    const std::uint32_t tag = variant_tag(k);
+    std::ptrdiff_t same = -1;
+    if (exact) {
+        same = head;
+    } else if (in_ring(d, kFolded, head)) {
+        same = find_variant(d, k, tag);
+    }
+    const bool group_stays = !exact || in_ring(d, kFolded, head);
+    if (group_stays && !reserve_links(d, d->used)) return false;
+    std::ptrdiff_t now = head;
+    std::ptrdiff_t same_after = -1;  // the first of the key's bytes once `same` is gone
+    if (same >= 0) {
+        const auto replaced = static_cast<std::uint32_t>(same);
+        if (in_ring(d, kSame, replaced)) same_after = ring_next(d, kSame, replaced);
+        now = erase_at(d, replaced, hash, head);
+    }
+    const std::uint32_t at = d->used;
+    d->entries()[at] = {key, value};
+    ++d->used;
+    ++d->live;
+    if (now < 0) {
+        index_put(d, hash, at);
+    } else {
+        join_group(d, static_cast<std::uint32_t>(now), at, same_after, tag);
+    }
+    return true;
 }
 
 }  // namespace
 
 void dict_fill(DictNode* d, Node* const* pairs, const std::uint32_t* hashes, std::size_t n) {
-    DictEntry* e = d->entries();
     if (n <= kSmallDict) {
         // A key is looked for among the earlier ones only when a bit taken
         // from its length and its first and last bytes was seen before:
         // nearly every key of a file is new.
-        std::uint64_t seen = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            Node* key = pairs[2 * i];
-            std::string_view k = text_of(key);
-            unsigned mark = static_cast<unsigned>(k.size());
-            if (!k.empty()) {
-                mark += static_cast<unsigned char>(k.front()) * 7u +
-                        static_cast<unsigned char>(k.back()) * 3u;
-            }
-            const std::uint64_t bit = std::uint64_t{1} << (mark & 63);
-            if (seen & bit) {
-                std::uint32_t j = 0;
-                while (j < d->used && !(e[j].key && key_matches(e[j].key, k, Compare::exact))) ++j;
-                if (j < d->used) erase_at(d, j, 0);
-            }
-            seen |= bit;
-            e[d->used++] = {key, pairs[2 * i + 1]};
-            ++d->live;
-        }
+        fill_unindexed(d, pairs, 0, n, 0);
         return;
     }
     index_rebuild(d, n);  // the only step that may throw
+    DictEntry* e = d->entries();
     Slot* s = slots_of(d);
-    const std::size_t mask = (std::size_t{1} << d->index_bits) - 1;
+    const std::size_t mask = index_size(d) - 1;
     // Slots are fetched a few keys ahead: in a large index nearly every
     // probe would otherwise wait for memory.
     constexpr std::size_t kAhead = 16;
@@ -490,29 +779,29 @@ void dict_fill(DictNode* d, Node* const* pairs, const std::uint32_t* hashes, std
         if (i + kAhead < n) __builtin_prefetch(&s[hashes[i + kAhead] & mask], 1);
         Node* key = pairs[2 * i];
         const std::uint32_t hash = hashes[i];
-        // One probe finds a repeated key or the free slot for a new one.
-        std::size_t at = hash & mask;
-        bool repeated = false;
-        for (; s[at]; at = (at + 1) & mask) {
-            if (slot_hash(s[at]) == hash &&
-                key_matches(e[slot_pos(s[at])].key, text_of(key), Compare::exact)) {
-                repeated = true;
-                break;
-            }
+        // One probe finds the key's group, or the free slot for a new one.
+        std::size_t at;
+        bool exact = false;
+        const std::ptrdiff_t head = probe_group(d, key, hash, at, exact);
+        if (head < 0) {
+            s[at] = make_slot(hash, d->used);
+            e[d->used++] = {key, pairs[2 * i + 1]};
+            ++d->live;
+            continue;
         }
-        if (repeated) {
-            erase_at(d, slot_pos(s[at]), hash);
-            at = hash & mask;
-            while (s[at]) at = (at + 1) & mask;
+        if (!fill_grouped(d, key, pairs[2 * i + 1], hash, static_cast<std::uint32_t>(head),
+                          exact)) {
+            // No memory for the case links: the rest goes without an index.
+            free_index(d);
+            fill_unindexed(d, pairs, i, n, ~std::uint64_t{0});
+            return;
         }
-        s[at] = make_slot(hash, d->used);
-        e[d->used++] = {key, pairs[2 * i + 1]};
-        ++d->live;
+        s = slots_of(d);  // the case links may have moved the index block
     }
 }
 
 std::ptrdiff_t dict_find(const DictNode* d, std::string_view key, Compare cmp) {
-    return find_hashed(d, key, d->index_bits ? folded_hash(key) : 0, cmp);
+    return find_hashed(d, key, d->index_bits ? folded_hash(key) : 0, cmp).pos;
 }
 
 void dict_insert(DictNode* d, Node* key, Node* value, Compare cmp) {
@@ -520,12 +809,13 @@ void dict_insert(DictNode* d, Node* key, Node* value, Compare cmp) {
     // Small dictionaries have no index and need no hash: a new index hashes
     // every key itself.
     std::uint32_t hash = d->index_bits ? folded_hash(k) : 0;
-    std::ptrdiff_t pos = find_hashed(d, k, hash, cmp);
-    if (pos >= 0) {
-        // The matched key may differ in letter case from `k`: its own hash is the same.
-        erase_at(d, static_cast<std::uint32_t>(pos), hash);
+    const Match found = find_hashed(d, k, hash, cmp);
+    std::ptrdiff_t head = found.head;
+    if (found.pos >= 0) {
+        // The matched key may differ in letter case from `k`: its folded hash is the same.
+        head = erase_at(d, static_cast<std::uint32_t>(found.pos), hash, head);
     }
-    append_hashed(d, key, value, hash);
+    append_entry(d, key, value, hash, head);
 }
 
 // ---------------------------------------------------------------------------
@@ -635,9 +925,9 @@ bool Value::remove(std::string_view key, Compare cmp) {
     if (!is_dictionary()) return false;
     auto* d = static_cast<DictNode*>(node_);
     std::uint32_t hash = d->index_bits ? folded_hash(key) : 0;
-    std::ptrdiff_t pos = find_hashed(d, key, hash, cmp);
-    if (pos < 0) return false;
-    erase_at(d, static_cast<std::uint32_t>(pos), hash);
+    const Match found = find_hashed(d, key, hash, cmp);
+    if (found.pos < 0) return false;
+    erase_at(d, static_cast<std::uint32_t>(found.pos), hash, found.head);
     return true;
 }
 
@@ -728,14 +1018,18 @@ Node* copy_node(const Node* n) {
             DictNode* c = make_dict(d->live);
             Value guard = Access::adopt(c);
             const DictEntry* e = d->entries();
+            DictEntry* out = c->entries();
             for (std::uint32_t i = 0; i < d->used; ++i) {
                 if (!e[i].key) continue;
                 Value key = Access::adopt(copy_node(e[i].key));
                 Value value = Access::adopt(copy_node(e[i].value));
-                Node* k = Access::take(key);
-                std::uint32_t hash = c->index_bits ? folded_hash(text_of(k)) : 0;
-                append_hashed(c, k, Access::take(value), hash);
+                out[c->used++] = {Access::take(key), Access::take(value)};
+                ++c->live;
             }
+            // The entries come over as they stand (a key left twice by a
+            // case-insensitive insert included), and one index is built at
+            // the end.
+            if (c->live > kSmallDict) index_rebuild(c, c->live);
             Access::take(guard);
             return c;
         }

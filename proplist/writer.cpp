@@ -2,7 +2,9 @@
 // writes). Both append to one growing buffer through `Writer`; start at
 // `Writer::one_line`. Strings that need no quotes are copied whole, and quoted
 // ones are copied in runs between the bytes that need an escape.
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -30,6 +32,59 @@ struct WriteTable {
     }
 };
 constexpr WriteTable kWrite;
+
+// Whether `p` is UTF-8 but for UTF-16 surrogates encoded on their own (as
+// a "\UD800" escape without its pair reads), and holds at least one of
+// them, none a high one right before a low one (such a pair would read
+// back as one character). Such surrogates are written back as escapes, so
+// that other readers, which take files as UTF-8, can read the file; every
+// other string, such as one in a legacy encoding, keeps its bytes as they
+// are.
+bool lone_surrogates(const unsigned char* p, std::size_t n) {
+    bool any = false;
+    bool after_high = false;
+    for (std::size_t i = 0; i < n;) {
+        const unsigned lead = p[i];
+        if (lead < 0x80) {
+            after_high = false;
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        std::uint32_t cp;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            len = 2;
+            cp = lead & 0x1f;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            len = 3;
+            cp = lead & 0x0f;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            len = 4;
+            cp = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i < len) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3f);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff))) {
+            return false;  // an overlong form or past the last code point
+        }
+        const bool high = cp >= 0xd800 && cp < 0xdc00;
+        const bool low = cp >= 0xdc00 && cp < 0xe000;
+        if (low && after_high) return false;
+        any |= high || low;
+        after_high = high;
+        i += len;
+    }
+    return any;
+}
+
+// Whether the bytes at `p` (a lead byte with two more after it in a string
+// that passed lone_surrogates) encode a surrogate.
+inline bool surrogate_at(const unsigned char* p) { return p[0] == 0xed && (p[1] & 0xe0) == 0xa0; }
 
 class Writer {
 public:
@@ -182,24 +237,37 @@ private:
         // Copy as if bare while noting any byte that is not; a leading "//"
         // would read back as a comment, so such a string is quoted too.
         bool quote = n == 0 || (n >= 2 && p[0] == '/' && p[1] == '/');
+        unsigned char high_bits = 0;
         for (std::size_t i = 0; i < n; ++i) {
             out[i] = static_cast<char>(p[i]);
             quote |= !kWrite.bare[p[i]];
+            high_bits |= p[i];
         }
         if (!quote) {
             out_ = out + n;
             return;
         }
+        // A surrogate's three bytes take six characters: within the room.
+        const bool surrogates =
+            (high_bits & 0x80) && std::memchr(p, 0xed, n) && lone_surrogates(p, n);
         *out++ = '"';
         std::size_t i = 0;
         while (i < n) {
             std::size_t run = i;
-            while (i < n && !kWrite.escaped[p[i]]) ++i;
+            while (i < n && !kWrite.escaped[p[i]] && !(surrogates && surrogate_at(p + i))) ++i;
             std::memcpy(out, p + run, i - run);
             out += i - run;
             if (i == n) break;
-            unsigned char c = p[i++];
             *out++ = '\\';
+            if (surrogates && surrogate_at(p + i)) {
+                static const char digits[] = "0123456789ABCDEF";
+                const unsigned cp = 0xd000u | ((p[i + 1] & 0x3fu) << 6) | (p[i + 2] & 0x3fu);
+                *out++ = 'U';
+                for (int shift = 12; shift >= 0; shift -= 4) *out++ = digits[(cp >> shift) & 15];
+                i += 3;
+                continue;
+            }
+            unsigned char c = p[i++];
             switch (c) {
                 case '"':
                     *out++ = '"';

@@ -724,4 +724,38 @@ TEST_F(TessikTest, ValueCompare) {
     });
 }
 
+// Letter case counts nowhere, whichever letter stands wherever in a key or
+// a value: every letter in every position of keys and values of 20 bytes,
+// upper case in one file and lower case in the other.
+TEST_F(TessikTest, EveryLetterFoldsInEveryPosition) {
+    std::string upper = "{\n";
+    std::string lower = "{\n";
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            std::string key = "k1234567890123456789";
+            std::string value = "v1234567890123456789";
+            key[at] = value[at] = letter;
+            upper += "    " + key + " = " + value + ";\n";
+            key[at] = value[at] = static_cast<char>(letter - 'A' + 'a');
+            lower += "    " + key + " = " + value + ";\n";
+        }
+    }
+    upper += "}\n";
+    lower += "}\n";
+    check_all({
+        {"values",
+         {"-valuecompare", "old", "new"},
+         {{"old", upper}, {"new", lower}},
+         "Keys only in in old:-\nKeys only in in new:-\nKeys with different values\n",
+         "",
+         0},
+        {"keys",
+         {"-keycompare", "old", "new"},
+         {{"old", upper}, {"new", lower}},
+         "Comparing...\nNo difference? Comparing the other way...\n",
+         "",
+         0},
+    });
+}
+
 }  // namespace

@@ -78,6 +78,11 @@ TEST_F(InteropTest, ModuleReadsOurFiles) {
                         {"Rules", A({M({{"Match", S("xterm")}}), A()})}})},
         {"escapes", M({{"q", S("a\"b\\c\nd\te\rf")}, {"controls", S(controls)}})},
         {"UTF-8", M({{"caf\xc3\xa9", S("\xe2\x82\xac \xf0\x9f\x98\x80 \xe6\x97\xa5")}})},
+        // UTF-16 surrogates on their own, as "\UD800" reads without its pair.
+        {"lone surrogates", M({{"a\xed\xa0\x80z", S("\xed\xb0\x80")},
+                               {"two", S("\xed\xa0\x80\xed\xa0\x80")},
+                               {"low then high", S("\xed\xb0\x80\xed\xaf\xbf")},
+                               {"with UTF-8", S("caf\xc3\xa9 \xed\xa0\x80")}})},
         {"empty string and data", M({{"s", S("")}, {"d", B("")}})},
         {"data", A({B(std::string("\x00\x01\xfe\xff\x0f\xbd\x77\x77\x1c", 9)), B("\x01")})},
         {"keys needing quotes", M({{"", S("1")},

@@ -47,6 +47,12 @@ SAMPLES = {
         "number-like": ["12", "1.5", "-3", "0x1f"],
     },
     "unicode": {"caf\u00e9": "\u20ac 10, \U0001f600, \u65e5\u672c", "ascii": "plain"},
+    "surrogates": {
+        "a\ud800z": "\udc00",
+        "two": "\ud800\ud800",
+        "low then high": "\udc00\udbff",
+        "with UTF-8": "caf\u00e9 \ud800",
+    },
     "data": {"blob": b"\x00\x01\xfe\xff" * 5, "empty": b"", "one": b"\x7f"},
     "nested": [[["deep", {"a": [b"\x01", {"b": "c"}]}]], {}, ""],
 }
@@ -68,7 +74,10 @@ def main():
         for name, value in SAMPLES.items():
             for variant, options in VARIANTS.items():
                 file_name = "%s-%s.plist" % (name, variant)
-                with open(os.path.join(target, file_name), "w", encoding="utf-8") as f:
+                # Unescaped, a lone surrogate is written as the three bytes
+                # that UTF-8 would give it.
+                path = os.path.join(target, file_name)
+                with open(path, "w", encoding="utf-8", errors="surrogatepass") as f:
                     f.write(openstep_plist.dumps(value, **options))
                 sys.stdout.write("%s %s\n" % (file_name, canonical(value, True).hex()))
     else:

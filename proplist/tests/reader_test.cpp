@@ -47,6 +47,8 @@ TEST_F(ReaderTest, ReadsEachForm) {
         {"octal escapes", R"("\101\0\12x\1234")", S(std::string("A\0\nxS4", 6))},
         {"hex escapes", R"("\U41\U00e9\U20AC\Ug")", S("A\xc3\xa9\xe2\x82\xacUg")},
         {"surrogate pair", R"("\UD83D\UDE00")", S("\xf0\x9f\x98\x80")},
+        {"lone surrogates", R"("\UD800x\UDC00\UD800\UD800")",
+         S("\xed\xa0\x80x\xed\xb0\x80\xed\xa0\x80\xed\xa0\x80")},
         {"raw newline and UTF-8", "\"a\nb \xc3\xa9\xe2\x82\xac\"", S("a\nb \xc3\xa9\xe2\x82\xac")},
         {"data", "<0fbd7777 1c2735ae 01>", B("\x0f\xbd\x77\x77\x1c\x27\x35\xae\x01")},
         {"data with blanks anywhere and upper case", "< 0 F\nBD >", B("\x0f\xbd")},
@@ -122,6 +124,20 @@ TEST(WriterTest, OneLineForm) {
          R"("\001\002\003\004\005\006\007\010\t\n\013\014\r\016\017\020\021\022\023\024\025\026\027\030\031\032\033\034\035\036\037\177")"},
         {"NUL byte", S(std::string("a\0b", 3)), R"("a\000b")"},
         {"UTF-8 unchanged", S("\xc3\xa9t\xc3\xa9"), "\"\xc3\xa9t\xc3\xa9\""},
+        // UTF-16 surrogates on their own, as "\UD800" without its pair reads,
+        // are escaped in a string that is otherwise UTF-8; a string that is
+        // not (Latin-1, say) or holds a high and a low surrogate in a row
+        // keeps its bytes.
+        {"lone surrogate", S("a\xed\xa0\x80z"), R"("a\UD800z")"},
+        {"low surrogate, then high", S("\xed\xb0\x80\xed\xaf\xbf"), R"("\UDC00\UDBFF")"},
+        {"surrogate among UTF-8", S("\xc3\xa9\xed\xbf\xbf\xf0\x9f\x98\x80"),
+         "\"\xc3\xa9\\UDFFF\xf0\x9f\x98\x80\""},
+        {"surrogate in a key", M({{"\xed\xa0\x80", S("v")}}), R"({"\UD800" = v;})"},
+        {"Latin-1 keeps its bytes", S("caf\xe9 \xed\xa0\x80"), "\"caf\xe9 \xed\xa0\x80\""},
+        {"surrogate pair keeps its bytes", S("\xed\xa0\xbd\xed\xb8\x80"),
+         "\"\xed\xa0\xbd\xed\xb8\x80\""},
+        {"cut-short surrogate keeps its bytes", S("\xed\xa0\x80\xed\xa0"),
+         "\"\xed\xa0\x80\xed\xa0\""},
         {"data", B("\x0f\xbd\x77\x77\x1c\x27\x35\xae\x01"), "<0fbd7777 1c2735ae 01>"},
         {"data of four bytes", B("\xde\xad\xbe\xef"), "<deadbeef>"},
         {"empty data", B(""), "<>"},
@@ -192,6 +208,10 @@ TEST_F(RoundTripTest, WrittenValuesReadBack) {
         {"every byte in a string", S(every_byte)},
         {"every byte in data", B(every_byte)},
         {"UTF-8", S("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80 \xe6\x97\xa5\xe6\x9c\xac")},
+        // Escaped or not, surrogates read back to the bytes they were.
+        {"surrogates", A({S("a\xed\xa0\x80z"), S("\xed\xb0\x80\xed\xa0\x80\\UDC00"),
+                          S("\xed\xa0\x80\xed\xa0\x80"), S("caf\xe9 \xed\xa0\x80"),
+                          S("\xed\xa0\xbd\xed\xb8\x80"), S("\xed\xa0\x80\xed\xa0")})},
         {"empty string and data", A({S(""), B("")})},
         {"keys that need quotes", M({{"", S("empty")},
                                      {"a b", S("1")},
@@ -209,6 +229,48 @@ TEST_F(RoundTripTest, WrittenValuesReadBack) {
         SCOPED_TRACE(name);
         plist_test::expect_reads(dir_, plist::file_text(value), value);
         plist_test::expect_reads(dir_, plist::describe(value), value);
+    }
+}
+
+// Strings and data from 16 MiB up keep their length in a word of its own:
+// they are built, compared, copied, written, read back and used as keys as
+// any other, on both sides of that size.
+TEST(LargeTextTest, ReadAndWrittenOnBothSidesOf16MiB) {
+    constexpr std::size_t kLimit = std::size_t{1} << 24;
+    for (std::size_t size : {kLimit - 1, kLimit, kLimit + 5}) {
+        SCOPED_TRACE(size);
+        std::string text(size, 'a');
+        for (std::size_t i = 0; i < size; i += 4099) text[i] = static_cast<char>('a' + i % 26);
+        text[size / 2] = ' ';   // quoted
+        text[size - 2] = '\n';  // and an escape near the end
+        text[size - 1] = 'a';
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+
+        const plist::Value string = S(text);
+        const plist::Value data = B(bytes);
+        ASSERT_EQ(string.text().size(), size);
+        ASSERT_TRUE(string.text() == text);
+        ASSERT_EQ(string.text().data()[size], '\0');
+        ASSERT_TRUE(data.text() == bytes);
+        EXPECT_TRUE(plist::equal(string.deep_copy(), string));
+        std::string other = text;
+        other[size - 1] = 'B';
+        EXPECT_FALSE(plist::equal(S(other), string));
+        other[size - 1] = 'A';  // where `text` has 'a'
+        EXPECT_TRUE(plist::equal(S(other), string, plist::Compare::ignore_case));
+
+        plist::Value dict = M({{"s", string}, {"d", data}});
+        dict.insert(string, S("a long key"));
+        const plist::Parsed back = plist::read_text(plist::file_text(dict));
+        ASSERT_TRUE(back) << back.error.message();
+        ASSERT_TRUE(plist::equal(back.value, dict));
+        EXPECT_EQ(back.value.get("s").text().size(), size);
+        EXPECT_EQ(back.value.get("d").text().size(), size);
+        EXPECT_EQ(back.value.get(S(other), plist::Compare::ignore_case).text(), "a long key");
+        const plist::Parsed one_line = plist::read_text(plist::describe(dict));
+        ASSERT_TRUE(one_line) << one_line.error.message();
+        EXPECT_TRUE(plist::equal(one_line.value, dict));
     }
 }
 

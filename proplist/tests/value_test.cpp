@@ -3,10 +3,13 @@
 // deep copy and file names.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "node.h"
 #include "plist.h"
 #include "support.h"
 
@@ -190,6 +193,47 @@ TEST(ValueTest, IgnoreCaseIsAsciiOnly) {
     EXPECT_TRUE(d.get("\xc3\xa9T\xc3\xa9", Compare::ignore_case));
 }
 
+// Every ASCII letter folds in every position of texts of every length up to
+// past three 8-byte words, in comparisons, deep equality and lookups (whose
+// index hashes the folded key); the bytes next to the letters do not.
+TEST(ValueTest, EveryLetterFoldsInEveryPosition) {
+    plist::Value small = plist::Value::dictionary();
+    plist::Value large = plist::Value::dictionary();
+    for (int i = 0; i < 20; ++i) large.insert("filler" + std::to_string(i), S("x"));
+    for (std::size_t length = 1; length <= 26; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char letter = 'A'; letter <= 'Z'; ++letter) {
+                std::string upper(length, '5');
+                upper[at] = letter;
+                std::string lower = upper;
+                lower[at] = static_cast<char>(letter - 'A' + 'a');
+                SCOPED_TRACE(upper);
+                ASSERT_TRUE(plist::equal_ignore_case(upper, lower));
+                ASSERT_TRUE(plist::equal(S(upper), S(lower), Compare::ignore_case));
+                ASSERT_FALSE(plist::equal(S(upper), S(lower)));
+                for (plist::Value* d : {&small, &large}) {
+                    d->insert(upper, S("found"));
+                    ASSERT_EQ(d->get(lower, Compare::ignore_case).text(), "found");
+                    ASSERT_FALSE(d->get(lower));
+                    ASSERT_TRUE(d->remove(upper));
+                }
+            }
+            // The neighbours of the letters, 0x20 apart as upper and lower
+            // case are, stay apart.
+            for (const auto& [one, other] : {std::pair{'@', '`'}, {'[', '{'}, {'^', '~'}}) {
+                std::string a(length, '5');
+                a[at] = one;
+                std::string b = a;
+                b[at] = other;
+                ASSERT_FALSE(plist::equal_ignore_case(a, b)) << a;
+                large.insert(a, S("found"));
+                ASSERT_FALSE(large.get(b, Compare::ignore_case)) << a;
+                ASSERT_TRUE(large.remove(a));
+            }
+        }
+    }
+}
+
 // A large dictionary stays correct under many replacements and removals
 // (the editor replaces values in large dictionaries).
 TEST(ValueTest, LargeDictionaryReplacements) {
@@ -219,6 +263,163 @@ TEST(ValueTest, LargeDictionaryReplacements) {
             ASSERT_EQ(v.text(), i % 2 ? "v" : "2") << i;
         }
     }
+}
+
+// Random inserts, removals and lookups under both comparisons, over keys
+// that are mostly case variants of a few words, against a plain list that
+// applies the rules one entry at a time. The dictionary crosses the size at
+// which it gets an index, and squeezes out its tombstones, many times over.
+TEST(ValueTest, CaseVariantsFollowTheRules) {
+    struct Model {
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::ptrdiff_t find(const std::string& key, Compare cmp) const {
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const std::string& have = entries[i].first;
+                if (cmp == Compare::exact ? have == key : plist::equal_ignore_case(have, key)) {
+                    return static_cast<std::ptrdiff_t>(i);
+                }
+            }
+            return -1;
+        }
+        void insert(const std::string& key, const std::string& value, Compare cmp) {
+            const std::ptrdiff_t at = find(key, cmp);
+            if (at >= 0) entries.erase(entries.begin() + at);
+            entries.emplace_back(key, value);
+        }
+        std::string describe() const {
+            std::string out = "{";
+            for (const auto& [k, v] : entries) {
+                out += (out.size() > 1 ? " " : "") + plist::describe(S(k)) + " = " + v + ";";
+            }
+            return out + "}";
+        }
+    };
+    const std::vector<std::string> words = {"key", "Tab", "x", "longer than sixteen bytes"};
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const auto random_key = [&] {
+            if (rng() % 4 == 0) return "filler" + std::to_string(rng() % 40);
+            std::string k = words[rng() % words.size()];
+            for (char& c : k) {
+                if (rng() % 2) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            }
+            return k;
+        };
+        plist::Value d = plist::Value::dictionary();
+        Model model;
+        for (int step = 0; step < 6000; ++step) {
+            const std::string key = random_key();
+            const Compare cmp = rng() % 2 ? Compare::exact : Compare::ignore_case;
+            const std::ptrdiff_t at = model.find(key, cmp);
+            const unsigned op = rng() % 10;
+
+            if (op < 4) {
+                const std::string value = std::to_string(step);
+                d.insert(key, S(value), cmp);
+                model.insert(key, value, cmp);
+            } else if (op < 6 || model.entries.size() > 60) {
+                ASSERT_EQ(d.remove(key, cmp), at >= 0) << step << " " << key;
+                if (at >= 0) model.entries.erase(model.entries.begin() + at);
+            } else {
+                const plist::Value v = d.get(key, cmp);
+                ASSERT_EQ(static_cast<bool>(v), at >= 0) << step << " " << key;
+                if (at >= 0) {
+                    ASSERT_EQ(v.text(), model.entries[at].second) << step << " " << key;
+                }
+            }
+            if (step % 97 == 0) {
+                ASSERT_EQ(plist::describe(d), model.describe()) << step;
+                // A case-insensitive insert may leave one key twice; a file
+                // keeps the later entry of a key it repeats.
+                Model file;
+                for (const auto& [k, v] : model.entries) file.insert(k, v, Compare::exact);
+                const plist::Value copy = d.deep_copy();
+                const plist::Value read = plist::read_text(plist::file_text(d)).value;
+                for (const auto& [other, want] :
+                     {std::pair<const plist::Value&, const Model&>{copy, model}, {read, file}}) {
+                    ASSERT_EQ(plist::describe(other), want.describe()) << step;
+                    for (const auto& [k, v] : want.entries) {
+                        for (Compare c : {Compare::exact, Compare::ignore_case}) {
+                            ASSERT_EQ(other.get(k, c).text(), want.entries[want.find(k, c)].second)
+                                << step << " " << k;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A dictionary of many case variants of one key answers a lookup under
+// either comparison after a few key comparisons, as one of different keys
+// does: whether read from a file, built by inserts or copied.
+TEST(ValueTest, CaseVariantsCostNoMoreThanOtherKeys) {
+    constexpr int n = 1 << 14;
+    const std::string word = "abcdefghijklmnopq";  // 17 letters
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) {
+        std::string k = word;
+        for (int bit = 0; bit < 14; ++bit) {
+            if (i >> bit & 1) k[bit] = static_cast<char>(k[bit] - 'a' + 'A');
+        }
+        keys.push_back(k);
+    }
+    std::string text = "{\n";
+    for (int i = 0; i < n; ++i) text += "    " + keys[i] + " = " + std::to_string(i) + ";\n";
+    // A repeated key replaces the entry and moves it to the end.
+    text += "    " + keys[0] + " = again;\n}\n";
+
+    const std::uint64_t before_read = plist::key_comparisons;
+    plist::Parsed parsed = plist::read_text(text);
+    ASSERT_TRUE(parsed) << parsed.error.message();
+    EXPECT_LE(plist::key_comparisons - before_read, 4u * n);
+
+    plist::Value built = plist::Value::dictionary();
+    const std::uint64_t before_build = plist::key_comparisons;
+    for (int i = 0; i < n; ++i) built.insert(keys[i], S(std::to_string(i)));
+    built.insert(keys[0], S("again"));
+    EXPECT_LE(plist::key_comparisons - before_build, 8u * n);
+
+    for (const plist::Value& d : {parsed.value, built, built.deep_copy()}) {
+        ASSERT_EQ(d.size(), static_cast<std::size_t>(n));
+        for (int i = 0; i < n; i += 97) {
+            SCOPED_TRACE(keys[i]);
+            const std::uint64_t before = plist::key_comparisons;
+            const plist::Value exact = d.get(keys[i]);
+            const plist::Value folded = d.get(keys[i], Compare::ignore_case);
+            EXPECT_LE(plist::key_comparisons - before, 8u);
+            EXPECT_EQ(exact.text(), i == 0 ? "again" : std::to_string(i));
+            // The first in stored order: key 1, since key 0 moved to the end.
+            EXPECT_EQ(folded.text(), "1");
+        }
+        std::string upper = word;
+        for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+        EXPECT_FALSE(d.get(upper));  // bit 14 and up never set
+    }
+
+    // Inserts under ignore_case replace the first variant each time, and
+    // leave the key they insert there many times over; an exact lookup or
+    // removal takes the first of those.
+    const std::uint64_t before_replace = plist::key_comparisons;
+    for (int i = 0; i < n / 2; ++i) {
+        built.insert(word, S("r" + std::to_string(i)), Compare::ignore_case);
+    }
+    EXPECT_LE(plist::key_comparisons - before_replace, 8u * n);
+    EXPECT_EQ(built.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(built.get(word, Compare::ignore_case).text(), std::to_string(n / 2 + 1));
+    const std::uint64_t before_remove = plist::key_comparisons;
+    for (const char* want : {"again", "r0", "r1"}) {
+        EXPECT_EQ(built.get(word).text(), want);
+        EXPECT_TRUE(built.remove(word));
+    }
+    EXPECT_LE(plist::key_comparisons - before_remove, 30u);
+    // Removals under ignore_case take the first variant each time: of the
+    // variants left from the start, only the last one stays.
+    for (int i = 0; i < n / 2 - 2; ++i) EXPECT_TRUE(built.remove(word, Compare::ignore_case));
+    EXPECT_EQ(built.get(word).text(), "r2");
+    EXPECT_EQ(built.get(word, Compare::ignore_case).text(), std::to_string(n - 1));
+    EXPECT_EQ(built.size(), static_cast<std::size_t>(n / 2 - 1));
 }
 
 // keys() gives the key strings themselves, in order, as a new array.
