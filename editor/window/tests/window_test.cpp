@@ -103,6 +103,22 @@ protected:
         return texts;
     }
 
+    // The first save of `path`, a folder that is neither copied nor
+    // replaced: the backup's line and the save's on standard error, and one
+    // message dialog naming the file.
+    void expect_first_save_failed(const std::string& path) {
+        EXPECT_EQ(
+            cap.err.str().rfind(
+                "Backup " + path + " to " + path + ".bak failed\nSave of " + path + " failed: ", 0),
+            0u)
+            << cap.err.str();
+        std::vector<std::string> dialogs = message_dialogs();
+        ASSERT_EQ(dialogs.size(), 1u);
+        EXPECT_EQ(dialogs[0].rfind("Could not save " + path + " | The file was not written: ", 0),
+                  0u)
+            << dialogs[0];
+    }
+
     domain_folder folder;
     gui_capture cap;
     app::startup started;
@@ -356,15 +372,7 @@ TEST_F(ProbeWindow, FailedSavesAreReportedInTheWindow) {
     std::filesystem::create_directory(path);  // neither copied nor replaced
 
     click("Save Changes");
-    EXPECT_EQ(
-        cap.err.str().rfind(
-            "Backup " + path + " to " + path + ".bak failed\nSave of " + path + " failed: ", 0),
-        0u)
-        << cap.err.str();
-    std::vector<std::string> dialogs = message_dialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].rfind("Could not save " + path + " | The file was not written: ", 0), 0u)
-        << dialogs[0];
+    expect_first_save_failed(path);
     EXPECT_FALSE(folder.exists("Probe.bak"));
 
     clear_output();
@@ -383,15 +391,7 @@ TEST_F(ProbeWindow, FailedSaveMetaIsReportedInTheWindow) {
     std::filesystem::create_directory(path);  // neither copied nor replaced
     click("Save Meta");
     EXPECT_EQ(cap.out.str(), "Saving.........done\n");
-    EXPECT_EQ(
-        cap.err.str().rfind(
-            "Backup " + path + " to " + path + ".bak failed\nSave of " + path + " failed: ", 0),
-        0u)
-        << cap.err.str();
-    std::vector<std::string> dialogs = message_dialogs();
-    ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].rfind("Could not save " + path + " | The file was not written: ", 0), 0u)
-        << dialogs[0];
+    expect_first_save_failed(path);
 }
 
 // "Save Meta" writes the metaproperties file with its progress line and the
