@@ -242,6 +242,15 @@ protected:
         XSync(dpy.get(), False);
     }
 
+    // Closes the window as a window manager would and waits for the editor:
+    // its exit status, or nothing when it did not end.
+    std::optional<int> close_and_wait() {
+        request_close();
+        std::optional<int> status = testx::wait_child(pid);
+        pid = -1;
+        return status;
+    }
+
     bool output_has(const std::string& text) {
         return testx::wait_until([&] { return slurp(out_path()).find(text) != std::string::npos; });
     }
@@ -277,9 +286,7 @@ TEST_F(RunningEditor, ClicksThenCloseRequest) {
     ASSERT_TRUE(output_has("Saving...done\n"));
     EXPECT_TRUE(folder.exists("Varnicle-Probe.bak"));
 
-    request_close();
-    EXPECT_EQ(testx::wait_child(pid), 0);
-    pid = -1;
+    EXPECT_EQ(close_and_wait(), 0);
     EXPECT_EQ(slurp(err_path()), "");
 }
 
@@ -316,9 +323,7 @@ TEST_F(RunningEditor, SavePastFileSizeLimit) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Probe", "Probe.bak", "Varnicle-Probe"}));
 
-    request_close();
-    EXPECT_EQ(testx::wait_child(pid), 0);
-    pid = -1;
+    EXPECT_EQ(close_and_wait(), 0);
 }
 
 // Under a comma-decimal locale, one "Save Changes" with nothing edited
@@ -376,9 +381,7 @@ TEST_F(RunningEditor, UntouchedSaveKeepsEveryValue) {
     EXPECT_EQ(first_difference(folder.read("Untouched"), plist::file_text(expected)), "");
     EXPECT_EQ(first_difference(folder.read("Untouched.bak"), original), "");
 
-    request_close();
-    EXPECT_EQ(testx::wait_child(pid), 0);
-    pid = -1;
+    EXPECT_EQ(close_and_wait(), 0);
     EXPECT_EQ(slurp(err_path()), "");
 }
 
@@ -486,9 +489,7 @@ TEST_F(RunningEditor, WindowLiesOnTheScreen) {
         // it) and so on the screen.
         EXPECT_LE(y + height, 768);
 
-        request_close();
-        EXPECT_EQ(testx::wait_child(pid), 0);
-        pid = -1;
+        EXPECT_EQ(close_and_wait(), 0);
     }
 }
 
@@ -533,9 +534,7 @@ TEST_F(RunningEditor, FailedStartupSaveIsReported) {
               std::string::npos)
         << err;
     EXPECT_FALSE(folder.exists("Varnicle-Lone"));
-    request_close();
-    EXPECT_EQ(testx::wait_child(pid), 0);
-    pid = -1;
+    EXPECT_EQ(close_and_wait(), 0);
     fs::permissions(folder.defaults_dir(), fs::perms::owner_all);
 }
 
